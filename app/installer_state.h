@@ -1,0 +1,54 @@
+// The installer's one process-wide record and the helpers every step shares.
+#pragma once
+
+#include "platform/os2.h"
+
+enum {
+  kDirSize = 260,    // a directory text: at most 259 characters and the terminator
+  kTextSize = 4096,  // the shared text buffer
+};
+
+struct InstallerState {
+  char installDir[kDirSize];
+  char helpDir[kDirSize];
+  char sourceDir[kDirSize];
+  char sampleDir[kDirSize];
+  char sampleSubDir[kDirSize];  // scratch of the install and uninstall sequences
+
+  FILE *InstallLog;  // the progress log, or null
+  ULONG running;     // keeps the message loop going
+  ULONG configChanged;
+  HWND helpList;     // list box 1002
+
+  // Shared, one use at a time: a CONFIG.SYS line, message texts and
+  // captions, command lines, object setup strings.
+  char text[kTextSize];
+  char joinBuffer[kDirSize];  // JoinPath's result
+
+  // CONFIG.SYS update.
+  char configSysPath[kDirSize];
+  char backupPath[kDirSize];
+  char workingCopyPath[kDirSize];
+  char scratchPath[kDirSize];
+  char asidePath[kDirSize];
+  FILE *workingIn;
+  FILE *scratchOut;
+
+  // Uninstall: the path, pattern or command line being worked on.
+  char pathBuffer[kDirSize];
+};
+
+extern InstallerState installer;
+extern const HINI kProfile;  // HINI_USERPROFILE
+
+// dir + "\" (unless dir ends in one) + name, in installer.joinBuffer; a
+// leading "\" or "X:\" of name (within its first four characters) is
+// dropped first. Returns null when the result would exceed 259 characters.
+char *JoinPath(const char *dir, const char *name);
+
+// True when a search for path (FILE_ARCHIVED: ordinary files, read-only ones
+// too, no directories, hidden or system files) finds an entry.
+int FileExists(const char *path);
+
+// Copies src into a field of size cb, cut to cb - 1 characters.
+void CopyText(char *dst, size_t cb, const char *src);

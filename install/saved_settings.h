@@ -1,0 +1,5 @@
+#pragma once
+
+void LoadSavedPaths();
+void SaveInstallPaths();
+void DeleteSavedSettings();

@@ -1,0 +1,81 @@
+// The emulated system seen from inside the platform: the system root, drive
+// letters, OS/2 path resolution and the errno table. Used by crt/, cmd/,
+// prf/, wps/ and pm/; never by the installer's logic (it has os2.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os2.h"
+
+namespace os2 {
+
+// Makes sure the system root exists (creating only what is missing: the
+// root, the drives/ links, the seeded boot drive) and, once per process,
+// imports CONFIG.SYS's SET lines into the environment for names not set.
+// Idempotent and cheap after the first call. Every public entry point of the
+// platform calls it. Returns NO_ERROR or the code of what failed.
+APIRET EnsureSystem();
+
+// Host path of the system root ($OS2_ROOT or its default).
+const std::string& RootDir();
+
+// The boot drive letter, upper case ('C' unless OS2_BOOT_DRIVE says else).
+char BootDriveLetter();
+
+// Host folder a drive letter maps to (drives/x: resolved), or empty with rc
+// ERROR_INVALID_DRIVE when the letter has no link or it points nowhere.
+APIRET DriveFolder(char letter, std::string& hostFolder);
+
+enum class Lookup {
+  Existing,     // every component must exist
+  ParentExists  // all but the last must exist; the last may be new
+};
+
+struct ResolvedPath {
+  std::string host;   // host path; the last component in the case found, or as given when new
+  std::string full;   // full OS/2 path, "X:\A\B", components in stored case
+  bool exists = false;  // the last component exists
+  std::string name;   // the last component as given (ParentExists) or stored
+};
+
+// Resolves an OS/2 path (drive letter optional, '\' or '/' separators,
+// relative to the current drive and directory, or root-relative with a
+// leading '\'). Components are matched ignoring the case of A-Z. Refuses
+// paths over 259 characters (ERROR_FILENAME_EXCED_RANGE), names with
+// characters OS/2 refuses or "." / ".." leaving the drive
+// (ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND). Returns ERROR_PATH_NOT_FOUND
+// for a missing directory on the way, ERROR_FILE_NOT_FOUND when the last
+// component is missing and lookup is Existing.
+APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out);
+
+// Splits "dir\pattern" into the resolved directory and the pattern (the last
+// component, wildcards allowed). The directory must exist.
+APIRET ResolvePattern(std::string_view os2Spec, ResolvedPath& dir, std::string& pattern);
+
+// OS/2 wildcard match of one name, ignoring case: '*' any run, '?' one
+// character; "*.*" also matches a name without a dot.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// True for a valid OS/2 file name component (no control characters, none of
+// < > : " / \ | and not empty).
+bool ValidComponent(std::string_view name);
+
+// Current drive (1 = A) and directory (no drive, no leading backslash),
+// derived from the host's working directory.
+APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir);
+
+// The one errno to return code table.
+APIRET ApiretFromErrno(int err);
+
+// A text of our own for each return code the platform can produce; null
+// when the code has none.
+const char* MessageText(ULONG code);
+
+// Called by DosSleep with the nominal length before it sleeps; pm/ sets it so
+// that the headless transcript can record pauses.
+using SleepHook = void (*)(ULONG nominalMs);
+void SetSleepHook(SleepHook hook);
+
+}  // namespace os2

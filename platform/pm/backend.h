@@ -1,0 +1,64 @@
+// The narrow seam between the window system and what shows it. The window
+// table (pm/window.h) is the truth; a back end mirrors changes and reports
+// user input through the pm::User* calls. Every notification has a harmless
+// default so a back end overrides only what it shows.
+#pragma once
+
+#include <string_view>
+
+#include "platform/os2.h"
+
+namespace pm {
+
+struct Window;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Font metrics that turn dialog units into pixels: a horizontal unit is a
+  // quarter of avgCharWidth, a vertical one an eighth of charHeight.
+  virtual int AvgCharWidth() const { return 8; }
+  virtual int CharHeight() const { return 16; }
+  virtual int ScreenWidth() const { return 1024; }
+  virtual int ScreenHeight() const { return 768; }
+
+  // The window exists with its template state; nothing is reported for it.
+  virtual void Created(const Window&) {}
+  virtual void Destroyed(const Window&) {}
+  // Text of a frame (its title) or of a control changed.
+  virtual void TextChanged(const Window&) {}
+  virtual void EnableChanged(const Window&) {}
+  virtual void CheckChanged(const Window&) {}
+  virtual void ListCleared(const Window&) {}
+  virtual void ListInserted(const Window&, int /*index*/) {}
+  virtual void ListSelected(const Window&, int /*index*/) {}
+  virtual void Moved(const Window&) {}
+  virtual void Shown(const Window&) {}
+  virtual void Hidden(const Window&) {}
+  virtual void Dismissed(const Window&, ULONG /*result*/) {}
+  // DosSleep was called with this nominal length.
+  virtual void Slept(ULONG /*ms*/) {}
+
+  // The program looks for input and nothing is queued: turn pending user
+  // input into pm::User* calls. Must not block.
+  virtual void PollInput() {}
+
+  // A modal box is up over owner (already disabled by the caller). Returns
+  // the MBID_* chosen. The default answers as closing the box would.
+  virtual ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
+                              ULONG style);
+
+  // The process is ending with this exit code.
+  virtual void Exiting(int /*code*/) {}
+};
+
+// The back end in use; created on first need from PM_UI (headless|fltk;
+// unset: fltk when DISPLAY is set). When none can start, prints a message
+// that says how to choose and exits with status 1.
+Backend& CurrentBackend();
+
+// For tests: install a back end (the window system does not own it).
+void SetBackendForTesting(Backend* backend);
+
+}  // namespace pm

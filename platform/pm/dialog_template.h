@@ -1,0 +1,44 @@
+// The binary dialog template (resource type RT_DIALOG) that tools/rc writes
+// and WinLoadDlg reads. Our own layout, little endian, versioned:
+//   "DLGT" u16 version(1) u16 codepage, then one item: the frame, whose
+//   children follow it in template order.
+// item: u32 classId (WC_* low 16 bits) u16 id u32 style u32 frameFlags
+//       i16 x y cx cy, u16 textLen + bytes, u16 presParamCount
+//       { u32 ppId, u16 len, bytes }, u16 childCount, children...
+// Coordinates are dialog units from the lower left corner; the frame's are
+// relative to its parent, every control's to the dialog.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pm {
+
+struct TemplatePresParam {
+  uint32_t id = 0;               // PP_*
+  std::vector<uint8_t> value;    // PP_FOREGROUNDCOLORINDEX: a 4-byte LONG
+};
+
+struct TemplateItem {
+  uint16_t classId = 0;          // low 16 bits of WC_FRAME, WC_STATIC, ...
+  uint16_t id = 0;               // 65535 for "no id"
+  uint32_t style = 0;
+  uint32_t frameFlags = 0;       // FCF_* for a frame
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::string text;
+  std::vector<TemplatePresParam> presParams;
+  std::vector<TemplateItem> children;
+};
+
+struct DialogTemplate {
+  uint16_t codepage = 850;
+  TemplateItem frame;
+};
+
+std::vector<uint8_t> EncodeTemplate(const DialogTemplate& dlg);
+// False for anything malformed (never reads out of bounds).
+bool DecodeTemplate(std::span<const uint8_t> bytes, DialogTemplate& dlg);
+
+}  // namespace pm
