@@ -43,4 +43,9 @@ APIRET Find(HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data
 // the first Find.
 void SetExecutablePathForTesting(const std::string& path);
 
+// For tests: a resource of module 0 that Find returns before looking at the
+// executable (checksum not applied).
+void AddResourceForTesting(ULONG type, ULONG id, std::vector<uint8_t> data);
+void ClearResourcesForTesting();
+
 }  // namespace os2::res

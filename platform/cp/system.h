@@ -78,4 +78,9 @@ const char* MessageText(ULONG code);
 using SleepHook = void (*)(ULONG nominalMs);
 void SetSleepHook(SleepHook hook);
 
+// For tests: forget every cached value (root, boot drive, current
+// directory cache, search handles) so the next call reads the environment
+// again. The CONFIG.SYS import runs again too.
+void ResetSystemForTesting();
+
 }  // namespace os2
