@@ -1,0 +1,180 @@
+// The install dialog: its window procedure and the steps of its start.
+#include "app/install_dialog.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/commands.h"
+#include "app/dialog_ids.h"
+#include "app/installer_state.h"
+#include "install/saved_settings.h"
+#include "report/report.h"
+
+namespace {
+
+void EnableControl(HWND dialog, ULONG id, BOOL enable) {
+  WinEnableWindow(WinWindowFromID(dialog, id), enable);
+}
+
+void SetCheck(HWND dialog, ULONG id, BOOL checked) {
+  WinSendDlgItemMsg(dialog, id, BM_SETCHECK, MPFROMSHORT(checked ? 1 : 0), MPVOID);
+}
+
+void CentreDialog(HWND dialog) {
+  LONG screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+  LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  RECTL rect = {0, 0, 0, 0};
+  WinQueryWindowRect(dialog, &rect);
+  // Signed: a dialog larger than the screen gets a negative position.
+  LONG x = (screenWidth - (rect.xRight - rect.xLeft)) / 2;
+  LONG y = (screenHeight - (rect.yTop - rect.yBottom)) / 2;
+  WinSetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_ACTIVATE);
+}
+
+// The read-me resource is a zero-terminated text. One that is not
+// terminated within its size is shown cut to what the text buffer holds.
+void ShowReadMe(HWND dialog) {
+  PVOID data = nullptr;
+  if (DosGetResource(0, kResourceType, kReadMeId, &data) != 0 || data == nullptr) return;
+  ULONG size = 0;
+  DosQueryResourceSize(0, kResourceType, kReadMeId, &size);
+  const char *text = static_cast<const char *>(data);
+  if (memchr(text, '\0', size) != nullptr) {
+    WinSetDlgItemText(dialog, kReadMe, text);
+  } else {
+    size_t n = size < kTextSize - 1 ? size : kTextSize - 1;
+    memcpy(installer.text, text, n);
+    installer.text[n] = '\0';
+    WinSetDlgItemText(dialog, kReadMe, installer.text);
+  }
+  DosFreeResource(data);
+}
+
+void StartDialog(HWND dialog) {
+  installer.helpList = WinWindowFromID(dialog, kHelpList);
+  CentreDialog(dialog);
+  FillHelpPathList(installer.helpList);
+  EnableControl(dialog, kInstallButton, FALSE);
+  QuerySourceDirectory();
+  InitPathFields(dialog);
+
+  // Preselecting the saved help directory notifies the dialog like a user's
+  // selection, which enables Install.
+  MRESULT found = WinSendMsg(installer.helpList, LM_SEARCHSTRING,
+                             MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST), MPFROMP(installer.helpDir));
+  SHORT index = (SHORT)SHORT1FROMMR(found);
+  if (index != LIT_NONE && index != LIT_ERROR) {
+    WinSendMsg(installer.helpList, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
+    ShowStatus(dialog, "Ready");
+  }
+
+  WinSetDlgItemText(dialog, kSourceText, installer.sourceDir);
+  ShowReadMe(dialog);
+  OpenInstallLog();
+}
+
+}  // namespace
+
+MRESULT InstallDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      StartDialog(dialog);
+      return MRFROMLONG(0);
+    case WM_CONTROL:
+      if (SHORT1FROMMP(mp1) == kHelpList && SHORT2FROMMP(mp1) == LN_SELECT)
+        HelpListSelected(dialog);
+      break;
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(mp1)) {
+        case kInstallButton:
+          InstallCommand(dialog);
+          return MRFROMLONG(0);
+        case kCancelButton:
+          CancelCommand(dialog);
+          return MRFROMLONG(0);
+        case kUninstallButton:
+          UninstallCommand(dialog);
+          return MRFROMLONG(0);
+      }
+      break;
+  }
+  // WM_CLOSE and the Escape key reach the default processing, which turns
+  // them into DID_CANCEL: a close request ends the run as Cancel does.
+  return WinDefDlgProc(dialog, msg, mp1, mp2);
+}
+
+void FillHelpPathList(HWND list) {
+  const char *value = getenv("HELP");
+  if (value == nullptr) value = "";
+  WinSendMsg(list, LM_DELETEALL, MPVOID, MPVOID);
+
+  char piece[kDirSize];
+  const char *start = value;
+  for (;;) {
+    const char *end = strchr(start, ';');
+    size_t length = end ? (size_t)(end - start) : strlen(start);
+    // A piece longer than a directory field is skipped: cut, it would name
+    // another directory.
+    if (length > 0 && length <= kDirSize - 1) {
+      memcpy(piece, start, length);
+      piece[length] = '\0';
+      WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_SORTASCENDING), MPFROMP(piece));
+    }
+    if (end == nullptr) break;
+    start = end + 1;
+  }
+}
+
+void QuerySourceDirectory() {
+  ULONG drive = 0;
+  ULONG driveMap = 0;
+  char dir[kDirSize] = "";
+  APIRET rc = DosQueryCurrentDisk(&drive, &driveMap);
+  if (rc == 0) {
+    ULONG length = kDirSize;
+    rc = DosQueryCurrentDir(drive, reinterpret_cast<PBYTE>(dir), &length);
+  }
+  if (rc != 0) {
+    ReportError(0, "@GetCurrentDir", rc);
+    dir[0] = '\0';
+  }
+  dir[kDirSize - 1] = '\0';
+  char letter = (char)(64 + drive);
+  if (dir[0] == '\0')
+    snprintf(installer.sourceDir, kDirSize, "%c:", letter);
+  else
+    snprintf(installer.sourceDir, kDirSize, "%c:\\%s", letter, dir);
+}
+
+void InitPathFields(HWND dialog) {
+  LoadSavedPaths();
+
+  snprintf(installer.text, kTextSize, "%s%s", installer.installDir, "\\VORBEX.EXE");
+  EnableControl(dialog, kUninstallButton, FileExists(installer.text) ? TRUE : FALSE);
+
+  WinSetWindowText(dialog, "Vorbex Install");
+
+  SetCheck(dialog, kRow1Check, TRUE);
+  EnableControl(dialog, kRow1Check, FALSE);
+  WinSetDlgItemText(dialog, kInstallDirField, installer.installDir);
+  WinSetDlgItemText(dialog, kRow1Label, "Install to");
+
+  SetCheck(dialog, kDocsCheck, TRUE);
+  WinSetDlgItemText(dialog, kDocsDirField, "as above...");
+  EnableControl(dialog, kDocsDirField, FALSE);
+  WinSetDlgItemText(dialog, kDocsLabel, "Docs to");
+
+  SetCheck(dialog, kSampleCheck, TRUE);
+  WinSetDlgItemText(dialog, kSampleDirField, installer.sampleDir);
+  EnableControl(dialog, kSampleDirField, TRUE);
+  WinSetDlgItemText(dialog, kSampleLabel, "NELKA to");
+
+  SetCheck(dialog, kRow4Check, FALSE);
+  EnableControl(dialog, kRow4Check, FALSE);
+  EnableControl(dialog, kRow4Field, FALSE);
+
+  SetCheck(dialog, kDesktopFolderCheck, TRUE);
+  SetCheck(dialog, kUpdateConfigCheck, TRUE);
+  EnableControl(dialog, kUpdateConfigCheck, TRUE);
+}

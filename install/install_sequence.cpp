@@ -1,0 +1,117 @@
+// The body of the Install command: the pack table in its fixed order, gated
+// by the dialog's check boxes, then the desktop objects and CONFIG.SYS.
+#include "install/install_sequence.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/dialog_ids.h"
+#include "app/installer_state.h"
+#include "install/config_sys.h"
+#include "install/desktop_objects.h"
+#include "install/extract_pack.h"
+#include "report/report.h"
+
+namespace {
+
+// The subdirectories of the sample directory: "\csource" and "\dialogs",
+// appended as they stand.
+constexpr size_t kSubDirSuffixLength = 8;
+
+// One row of the pack table. The directories are fields of the installer's
+// record, read when the row runs.
+struct PackRow {
+  ULONG resourceId;
+  char *dir;                 // packDir, and unpackDir unless unpackDir is set
+  const char *subDirSuffix;  // dir := sampleDir + suffix in sampleSubDir first
+  bool ensureDir;            // EnsureDirectory on dir before the row
+  const char *packFileName;
+  char *unpackDir;           // null: the same as dir
+  const char *memberName;    // null: the whole pack
+  const char *logLabel;
+  const char *statusText;
+  ULONG gate;                // check box that admits the row; 0: always
+};
+
+const PackRow kPackTable[] = {
+    {20, installer.installDir, nullptr, false, "execute.pk@", installer.helpDir, "vorbex.hlp",
+     "Help in EXEPACK", "Unpacking help file", 0},
+    {20, installer.installDir, nullptr, false, "execute.pk@", nullptr, nullptr, "EXEPACK",
+     "Unpacking executables", 0},
+    {30, installer.installDir, nullptr, false, "doc.pk@", nullptr, nullptr, "DOCUMENTPACK",
+     "Unpacking Documentation", kDocsCheck},
+    {50, installer.sampleDir, nullptr, true, "nelka1.pk@", nullptr, nullptr, "NELKAPACK",
+     "Unpacking NELKA main files", kSampleCheck},
+    {60, installer.sampleSubDir, "\\csource", true, "nelka2.pk@", nullptr, nullptr, "NELKAPACK2",
+     "Unpacking NELKA csource files", kSampleCheck},
+    {70, installer.sampleSubDir, "\\dialogs", true, "nelka3.pk@", nullptr, nullptr, "NELKAPACK3",
+     "Unpacking NELKA dialog files", kSampleCheck},
+};
+
+ULONG QueryCheck(HWND dialog, ULONG id) {
+  return LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0 ? 1 : 0;
+}
+
+void RefuseSampleDirectory(HWND dialog) {
+  LogWrite("Error - NELKA path %s is too long\n", installer.sampleDir);
+  WinMessageBox(HWND_DESKTOP, dialog,
+                "The NELKA path is too long: its subdirectories csource and dialogs would not "
+                "fit 259 characters. Choose a path of at most 251 characters.",
+                installer.sampleDir, 0, MB_OK | MB_ERROR);
+}
+
+int RunPackRow(HWND dialog, const PackRow &row) {
+  if (row.subDirSuffix) {
+    int n = snprintf(installer.sampleSubDir, kDirSize, "%s%s", installer.sampleDir,
+                     row.subDirSuffix);
+    if (n < 0 || n >= kDirSize) {
+      RefuseSampleDirectory(dialog);
+      return 0;
+    }
+  }
+  if (row.ensureDir && !EnsureDirectory(dialog, row.dir)) return 0;
+  return ExtractPack(dialog, row.resourceId, row.dir, row.packFileName,
+                     row.unpackDir ? row.unpackDir : row.dir, row.memberName, row.logLabel,
+                     row.statusText);
+}
+
+}  // namespace
+
+int SampleDirectoryFits(HWND dialog) {
+  if (!QueryCheck(dialog, kSampleCheck)) return 1;
+  if (strlen(installer.sampleDir) + kSubDirSuffixLength <= kDirSize - 1) return 1;
+  RefuseSampleDirectory(dialog);
+  return 0;
+}
+
+int RunInstall(HWND dialog) {
+  WinSetDlgItemText(dialog, kDocsDirField, installer.installDir);
+
+  for (const PackRow &row : kPackTable) {
+    if (row.gate != 0 && !QueryCheck(dialog, row.gate)) continue;
+    if (!RunPackRow(dialog, row)) return 0;
+  }
+
+  if (QueryCheck(dialog, kDesktopFolderCheck) && !CreateDesktopObjects(dialog)) return 0;
+
+  // CONFIG.SYS never decides the outcome: its failures report themselves.
+  if (PrepareConfigSys(dialog)) {
+    AddToPathStatement("set path=", installer.installDir);
+    CommitConfigSys(dialog, QueryCheck(dialog, kUpdateConfigCheck));
+  }
+  return 1;
+}
+
+int EnsureDirectory(HWND dialog, const char *path) {
+  HDIR dir = HDIR_SYSTEM;
+  FILEFINDBUF3 found;
+  ULONG count = 1;
+  // Anything of that name counts as present, whatever its kind.
+  if (DosFindFirst(path, &dir, FILE_DIRECTORY | FILE_ARCHIVED, &found, sizeof found, &count,
+                   FIL_STANDARD) == 0)
+    return 1;
+  APIRET rc = DosCreateDir(path, nullptr);
+  if (rc == 0) return 1;
+  ReportError(dialog, path, rc);
+  return 0;
+}
