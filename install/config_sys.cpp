@@ -1,0 +1,339 @@
+#include "install/config_sys.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/installer_state.h"
+#include "report/report.h"
+
+enum {
+  kLineCount = kTextSize - 1,  // bytes zeroed before each read; fgets's count
+  kPauseMs = 500,
+  kLastBackup = 999,
+  kCaptionSize = 80,
+};
+
+// The dialog of the update being prepared: owner of the boxes that a pass or
+// a cycle shows (they have no dialog argument of their own).
+static HWND configDialog;
+// PrepareConfigSys succeeded and CommitConfigSys has not run yet.
+static int configPrepared;
+// A pass could not read or write its files, or its output could not become
+// the working copy. Reported when it happened; no commit follows.
+static int configBroken;
+
+static int FoldAZ(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
+// Equal in the first n characters of expected, ignoring the case of A to Z;
+// text ending early is unequal.
+static int PrefixEqual(const char *text, const char *expected, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    int a = FoldAZ((unsigned char)text[i]);
+    int b = FoldAZ((unsigned char)expected[i]);
+    if (a != b) return 0;
+    if (a == 0) return 1;
+  }
+  return 1;
+}
+
+// Reports a failure with a working file: a log line, then a box whose
+// caption names the step.
+static void WorkingFileFailure(const char *step, const char *path, ULONG rc) {
+  char caption[kCaptionSize];
+  LogWrite("Error - %s (%s) failed rc = %d\n", step, path, (int)rc);
+  snprintf(caption, sizeof caption, "@%s", step);
+  ReportError(configDialog, caption, rc);
+  configBroken = 1;
+}
+
+static void CloseWorkingFiles() {
+  if (installer.scratchOut) fclose(installer.scratchOut);
+  if (installer.workingIn) fclose(installer.workingIn);
+  installer.scratchOut = NULL;
+  installer.workingIn = NULL;
+}
+
+// Opens the working copy for reading and a new, empty scratch file. 0 after
+// a reported failure, with neither stream open.
+static int OpenWorkingFiles() {
+  installer.workingIn = os2_fopen(installer.workingCopyPath, "r+");
+  if (!installer.workingIn) {
+    WorkingFileFailure("Open working copy of CONFIG.SYS", installer.workingCopyPath,
+                       ERROR_OPEN_FAILED);
+    return 0;
+  }
+  installer.scratchOut = os2_fopen(installer.scratchPath, "w+");
+  if (!installer.scratchOut) {
+    CloseWorkingFiles();
+    WorkingFileFailure("Open scratch file of CONFIG.SYS", installer.scratchPath,
+                       ERROR_OPEN_FAILED);
+    return 0;
+  }
+  return 1;
+}
+
+// Formats "%s\%s" from installDir and name into a path field; 0 when it
+// would exceed 259 characters.
+static int InstallDirPath(char *out, const char *name) {
+  int n = snprintf(out, kDirSize, "%s\\%s", installer.installDir, name);
+  return n >= 0 && n < kDirSize;
+}
+
+int PrepareConfigSys(HWND dialog) {
+  configDialog = dialog;
+  configPrepared = 0;
+  configBroken = 0;
+
+  ULONG bootDrive = 0;
+  APIRET rc = DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &bootDrive, sizeof bootDrive);
+  if (rc != NO_ERROR) {
+    ReportError(dialog, "@Get boot drive", rc);
+    return 0;
+  }
+  char letter = (char)(64 + bootDrive);
+
+  snprintf(installer.configSysPath, kDirSize, "%c:\\%s", letter, "CONFIG.SYS");
+  HDIR search = HDIR_SYSTEM;
+  FILEFINDBUF3 found;
+  memset(&found, 0, sizeof found);
+  ULONG count = 1;
+  rc = DosFindFirst(installer.configSysPath, &search, FILE_ARCHIVED, &found, sizeof found, &count,
+                    FIL_STANDARD);
+  if (rc != NO_ERROR) {
+    ReportError(dialog, "@Find CONFIG.SYS", rc);
+    return 0;
+  }
+
+  ShowStatus(dialog, "Read CONFIG.SYS file");
+  DosSleep(kPauseMs);
+
+  // The name as the file system stores it, in its own case.
+  found.achName[sizeof found.achName - 1] = '\0';
+  snprintf(installer.configSysPath, kDirSize, "%c:\\%s", letter, found.achName);
+
+  // An install directory of more than 247 characters leaves no room for the
+  // working files' names: refused before any file is made.
+  if (!InstallDirPath(installer.workingCopyPath, "inst002.tmp") ||
+      !InstallDirPath(installer.scratchPath, "inst001.tmp") ||
+      !InstallDirPath(installer.asidePath, "VORBEX.SYS")) {
+    ReportError(dialog, "@Make working copy of CONFIG.SYS", ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+
+  int n;
+  for (n = 1; n <= kLastBackup; ++n) {
+    char digits[16];
+    int len = snprintf(digits, sizeof digits, "%.8d", n);
+    snprintf(installer.backupPath, kDirSize, "%c:\\%s%.3s", letter, "CONFIG.", digits + len - 3);
+    if (!FileExists(installer.backupPath)) break;
+  }
+  if (n > kLastBackup) {
+    LogWrite("Unable to calculate config backup - config.001 to config.999 all exist already");
+    ReportError(dialog, "@Calculate config backup", ERROR_CANNOT_MAKE);
+    return 0;
+  }
+  LogWrite("Calculated config backup path %s\n", installer.backupPath);
+
+  rc = DosCopy(installer.configSysPath, installer.workingCopyPath, DCPY_EXISTING);
+  if (rc != NO_ERROR) {
+    ReportError(dialog, "@Make working copy of CONFIG.SYS", rc);
+    return 0;
+  }
+
+  if (!OpenWorkingFiles()) return 0;
+  installer.configChanged = 0;
+  configPrepared = 1;
+  return 1;
+}
+
+// Reads the next piece of the working copy into the line buffer: at most
+// 4094 characters, up to and including a line end. Empty at the end.
+static size_t ReadPiece() {
+  memset(installer.text, 0, kLineCount);
+  if (!fgets(installer.text, kLineCount, installer.workingIn)) installer.text[0] = '\0';
+  return strlen(installer.text);
+}
+
+// The statement line, whose first piece is in the line buffer. A line longer
+// than one read arrives in pieces; they are taken together as the one line
+// they are: each piece is copied through as it comes, the directory is
+// looked for across the whole line and, when absent, added at the line's
+// real end.
+static void HandleStatementLine(const char *statementName, const char *directory) {
+  size_t dirLen = strlen(directory);
+  // The end of the text before this piece, from where a comparison that the
+  // previous piece left unfinished may have begun.
+  static char carry[kTextSize];
+  size_t carryLen = 0;
+  int present = 0;
+  int lastChar = 0;  // the last character of the line before its line end
+  int hasLineEnd = 0;
+
+  for (;;) {
+    char *piece = installer.text;
+    size_t len = strlen(piece);
+    hasLineEnd = len > 0 && piece[len - 1] == '\n';
+    int last = hasLineEnd || feof(installer.workingIn) || ferror(installer.workingIn);
+    size_t textLen = hasLineEnd ? len - 1 : len;
+    size_t total = carryLen + len;
+
+    if (!present) {
+      // Positions count from the start of carry; the piece follows it.
+      for (size_t p = 0; p < carryLen + textLen && !present; ++p) {
+        char c = p < carryLen ? carry[p] : piece[p - carryLen];
+        if (c != ';') continue;
+        if (!last && p + 1 + dirLen > total) break;  // finished by the next piece
+        size_t k = 0;
+        while (k < dirLen) {
+          size_t at = p + 1 + k;
+          if (at >= total) break;  // the end of the text: unequal
+          char t = at < carryLen ? carry[at] : piece[at - carryLen];
+          if (FoldAZ((unsigned char)t) != FoldAZ((unsigned char)directory[k])) break;
+          ++k;
+        }
+        if (k == dirLen) present = 1;
+      }
+    }
+
+    if (textLen > 0) lastChar = (unsigned char)piece[textLen - 1];
+    if (!present && !last) {
+      // Keep the tail in which an unfinished comparison may stand.
+      size_t keep = dirLen < total ? dirLen : total;
+      if (keep > sizeof carry - 1) keep = sizeof carry - 1;
+      size_t from = total - keep;
+      static char next[kTextSize];
+      for (size_t i = 0; i < keep; ++i) {
+        size_t at = from + i;
+        next[i] = at < carryLen ? carry[at] : piece[at - carryLen];
+      }
+      memcpy(carry, next, keep);
+      carryLen = keep;
+    }
+
+    piece[textLen] = '\0';
+    fputs(piece, installer.scratchOut);
+    if (last) break;
+    ReadPiece();
+  }
+
+  if (present) {
+    if (hasLineEnd) fputc('\n', installer.scratchOut);
+    return;
+  }
+  if (lastChar != ';') fputc(';', installer.scratchOut);
+  fputs(directory, installer.scratchOut);
+  fputs(";\n", installer.scratchOut);
+  LogWrite("Add - %s - to - %s - in copied config.sys\n", directory, statementName);
+  installer.configChanged = 1;
+}
+
+int AddToPathStatement(const char *statementName, const char *directory) {
+  // Never a pass over streams that did not open.
+  if (!configPrepared || configBroken || !installer.workingIn || !installer.scratchOut) return 0;
+
+  size_t nameLen = strlen(statementName);
+  int handled = 0;
+  int atLineStart = 1;  // the piece read next begins a line
+  for (;;) {
+    size_t len = ReadPiece();
+    int beginsLine = atLineStart;
+    if (len > 0) atLineStart = installer.text[len - 1] == '\n';
+    // Only the start of a line can be the statement; a later piece of a long
+    // line never is.
+    if (!handled && beginsLine && len > 0 && PrefixEqual(installer.text, statementName, nameLen)) {
+      HandleStatementLine(statementName, directory);
+      handled = 1;
+      atLineStart = 1;
+    } else if (len > 0) {
+      fputs(installer.text, installer.scratchOut);
+    }
+    if (ferror(installer.workingIn)) {
+      CloseWorkingFiles();
+      WorkingFileFailure("Read working copy of CONFIG.SYS", installer.workingCopyPath,
+                         ERROR_READ_FAULT);
+      return 0;
+    }
+    if (feof(installer.workingIn)) break;
+  }
+
+  CycleWorkingFiles();
+  return configBroken ? 0 : 1;
+}
+
+void CycleWorkingFiles() {
+  if (configBroken || !installer.workingIn || !installer.scratchOut) {
+    CloseWorkingFiles();
+    return;
+  }
+  // Output that did not reach the disk in full never becomes the working
+  // copy.
+  int writeFailed = ferror(installer.scratchOut) != 0;
+  if (fclose(installer.scratchOut) != 0) writeFailed = 1;
+  installer.scratchOut = NULL;
+  fclose(installer.workingIn);
+  installer.workingIn = NULL;
+  if (writeFailed) {
+    WorkingFileFailure("Write working copy of CONFIG.SYS", installer.scratchPath,
+                       ERROR_WRITE_FAULT);
+    return;
+  }
+  if (os2_remove(installer.workingCopyPath) != 0) {
+    WorkingFileFailure("Remove working copy of CONFIG.SYS", installer.workingCopyPath,
+                       ERROR_CANNOT_MAKE);
+    return;
+  }
+  if (os2_rename(installer.scratchPath, installer.workingCopyPath) != 0) {
+    WorkingFileFailure("Replace working copy of CONFIG.SYS", installer.workingCopyPath,
+                       ERROR_CANNOT_MAKE);
+    return;
+  }
+  OpenWorkingFiles();
+}
+
+int CommitConfigSys(HWND dialog, ULONG writeBack) {
+  // Without a successful PrepareConfigSys there is nothing to commit; its
+  // failure was reported.
+  if (!configPrepared) return 0;
+  configPrepared = 0;
+  CloseWorkingFiles();
+  os2_remove(installer.scratchPath);
+  // A pass that failed has reported itself; what it left must not be
+  // written anywhere.
+  if (configBroken) return 0;
+
+  APIRET rc;
+  if (installer.configChanged == 1 && writeBack) {
+    LogWrite("Backup %s to %s\n", installer.configSysPath, installer.backupPath);
+    rc = DosCopy(installer.configSysPath, installer.backupPath, DCPY_EXISTING);
+    if (rc != NO_ERROR) {
+      LogWrite("Error - Backup %s failed rc = %d\n", installer.configSysPath, (int)rc);
+      ReportError(dialog, "@Backup CONFIG.SYS", rc);
+      return 0;
+    }
+    LogWrite("Update %s\n", installer.configSysPath);
+    rc = DosCopy(installer.workingCopyPath, installer.configSysPath, DCPY_EXISTING);
+    if (rc != NO_ERROR)
+      LogWrite("Error - Update %s failed rc = %d\n", installer.configSysPath, (int)rc);
+    else
+      ShowStatus(dialog, "Update CONFIG.SYS done");
+  } else if (installer.configChanged == 1) {
+    LogWrite("Write %s\n", installer.asidePath);
+    rc = DosCopy(installer.workingCopyPath, installer.asidePath, DCPY_EXISTING);
+    if (rc != NO_ERROR)
+      LogWrite("Error - Write %s failed rc = %d\n", installer.asidePath, (int)rc);
+    else
+      ShowStatus(dialog, "Required configuration saved");
+  } else {
+    LogWrite("%s is correct - no alterations required\n", installer.configSysPath);
+    ShowStatus(dialog, "Configuration needs no updating at present");
+    rc = NO_ERROR;
+  }
+  if (rc != NO_ERROR) {
+    ReportError(dialog, "@Updating configuration file", rc);
+    return 0;
+  }
+
+  os2_remove(installer.workingCopyPath);
+  DosSleep(kPauseMs);
+  return 1;
+}
