@@ -1,0 +1,228 @@
+// Resources of the running executable: the table that tools/rc appends to
+// the file, read once through a read-only mapping of the whole file.
+#include "platform/cp/resources.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace os2::res {
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint64_t Le64(const uint8_t* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
+
+// Closes a file descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A read-only mapping of a whole file; never unmapped while the process
+// runs, because handed-out pointers point into it.
+struct Mapping {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+Mapping MapFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return {};
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (p == MAP_FAILED) return {};
+  return {static_cast<const uint8_t*>(p), size_t(st.st_size)};
+}
+
+enum class Verdict { Unknown, Good, Bad };
+
+struct Bound {
+  ResourceEntry entry;
+  Verdict verdict = Verdict::Unknown;
+};
+
+struct State {
+  std::mutex mutex;
+  std::string path = "/proc/self/exe";
+  bool loaded = false;
+  Mapping mapping;
+  std::map<std::pair<ULONG, ULONG>, Bound> table;
+  std::map<std::pair<ULONG, ULONG>, std::vector<uint8_t>> testing;
+  // Pointers handed out by DosGetResource and not yet freed, with their count.
+  std::map<const void*, unsigned> outstanding;
+};
+
+State& S() {
+  static State* state = new State;  // outlives every static destructor
+  return *state;
+}
+
+// Reads the table of the executable once. An executable without a valid
+// table simply has no resources.
+void LoadLocked(State& s) {
+  if (s.loaded) return;
+  s.loaded = true;
+  Mapping m = MapFile(s.path);
+  if (!m.data) return;
+  BoundTable table;
+  if (ReadTable({m.data, m.size}, table) != TableStatus::Valid) {
+    ::munmap(const_cast<uint8_t*>(m.data), m.size);
+    return;
+  }
+  s.mapping = m;
+  for (const auto& e : table.entries) s.table[{e.type, e.id}] = Bound{e};
+}
+
+// An empty resource still gets a pointer that can be freed.
+const uint8_t kEmpty[1] = {0};
+
+APIRET FindLocked(State& s, HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data) {
+  if (module != 0) return ERROR_INVALID_HANDLE;
+  if (auto t = s.testing.find({type, id}); t != s.testing.end()) {
+    data = t->second.empty() ? std::span<const uint8_t>(kEmpty, 0)
+                             : std::span<const uint8_t>(t->second);
+    return NO_ERROR;
+  }
+  LoadLocked(s);
+  auto it = s.table.find({type, id});
+  if (it == s.table.end()) return ERROR_INVALID_PARAMETER;
+  Bound& b = it->second;
+  std::span<const uint8_t> bytes(s.mapping.data + b.entry.offset, b.entry.size);
+  if (b.verdict == Verdict::Unknown)
+    b.verdict = Crc32(bytes) == b.entry.checksum ? Verdict::Good : Verdict::Bad;
+  if (b.verdict == Verdict::Bad) return ERROR_CRC;
+  data = b.entry.size ? bytes : std::span<const uint8_t>(kEmpty, 0);
+  return NO_ERROR;
+}
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> data) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t b : data) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+TableStatus ReadTable(std::span<const uint8_t> file, BoundTable& table) {
+  table = {};
+  if (file.size() < kTrailerSize) return TableStatus::None;
+  const uint8_t* trailer = file.data() + file.size() - kTrailerSize;
+  if (std::memcmp(trailer + 16, kTrailerMagic, sizeof kTrailerMagic) != 0) return TableStatus::None;
+  uint64_t dirOffset = Le64(trailer);
+  uint32_t count = Le32(trailer + 8);
+  uint32_t dirChecksum = Le32(trailer + 12);
+  uint64_t dirEnd = file.size() - kTrailerSize;
+  // The directory stands right before the trailer.
+  if (dirOffset > dirEnd || (dirEnd - dirOffset) / kEntrySize != count ||
+      (dirEnd - dirOffset) % kEntrySize != 0)
+    return TableStatus::Damaged;
+  std::span<const uint8_t> dir = file.subspan(dirOffset, dirEnd - dirOffset);
+  if (Crc32(dir) != dirChecksum) return TableStatus::Damaged;
+  uint64_t start = dirOffset;
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = dir.data() + size_t(i) * kEntrySize;
+    ResourceEntry e{Le32(p), Le32(p + 4), Le64(p + 8), Le32(p + 16), Le32(p + 20)};
+    if (e.offset > dirOffset || e.size > dirOffset - e.offset) return TableStatus::Damaged;
+    if (!seen.insert({e.type, e.id}).second) return TableStatus::Damaged;
+    if (e.offset < start) start = e.offset;
+    table.entries.push_back(e);
+  }
+  table.executableEnd = start;
+  return TableStatus::Valid;
+}
+
+APIRET Find(HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  return FindLocked(s, module, type, id, data);
+}
+
+void SetExecutablePathForTesting(const std::string& path) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.path = path;
+  // A mapping already made stays (pointers may point into it), but the
+  // next Find reads the new file.
+  s.loaded = false;
+  s.table.clear();
+}
+
+void AddResourceForTesting(ULONG type, ULONG id, std::vector<uint8_t> data) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.testing[{type, id}] = std::move(data);
+}
+
+void ClearResourcesForTesting() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.testing.clear();
+}
+
+}  // namespace os2::res
+
+extern "C" {
+
+APIRET DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pulsize) {
+  if (!pulsize) return ERROR_INVALID_PARAMETER;
+  std::span<const uint8_t> data;
+  APIRET rc = os2::res::Find(hmod, idt, idn, data);
+  if (rc == NO_ERROR) *pulsize = ULONG(data.size());
+  return rc;
+}
+
+APIRET DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID ppb) {
+  if (!ppb) return ERROR_INVALID_PARAMETER;
+  auto& s = os2::res::S();
+  std::lock_guard lock(s.mutex);
+  std::span<const uint8_t> data;
+  APIRET rc = os2::res::FindLocked(s, hmod, idType, idName, data);
+  if (rc != NO_ERROR) return rc;
+  // The pointer is to read-only memory: the caller must not write through it.
+  *ppb = const_cast<uint8_t*>(data.data());
+  ++s.outstanding[data.data()];
+  return NO_ERROR;
+}
+
+APIRET DosFreeResource(PVOID pb) {
+  auto& s = os2::res::S();
+  std::lock_guard lock(s.mutex);
+  auto it = s.outstanding.find(pb);
+  if (it == s.outstanding.end()) return ERROR_INVALID_HANDLE;
+  if (--it->second == 0) s.outstanding.erase(it);
+  return NO_ERROR;
+}
+
+}  // extern "C"

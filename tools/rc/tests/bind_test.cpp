@@ -1,0 +1,217 @@
+// Binding: the appended layout, reading it back, rebinding, damaged
+// tables; and the rc program's contract (atomic output, errors, help).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/cp/resources.h"
+#include "tools/rc/bind.h"
+#include "tools/rc/tests/temp_dir.h"
+
+namespace {
+
+using os2::res::BoundTable;
+using os2::res::TableStatus;
+using rc_test::TempDir;
+
+std::vector<uint8_t> Vec(const std::string& s) { return {s.begin(), s.end()}; }
+
+const std::vector<rc::Resource> kResources = {
+    {123, 20, Vec("pack bytes")}, {1, 1, Vec("icon")}, {123, 10, {}}, {4, 1000, Vec(std::string(300, 'd'))}};
+
+TEST(Crc32, IsTheIeeeChecksum) {
+  EXPECT_EQ(os2::res::Crc32(Vec("123456789")), 0xCBF43926u);
+  EXPECT_EQ(os2::res::Crc32({}), 0u);
+}
+
+TEST(Bind, AppendsDataDirectoryAndTrailer) {
+  std::vector<uint8_t> exe = Vec("\x7f" "ELF pretend executable");
+  std::vector<uint8_t> out = rc::Bind(exe, kResources);
+  ASSERT_TRUE(std::equal(exe.begin(), exe.end(), out.begin()));
+  BoundTable t;
+  ASSERT_EQ(os2::res::ReadTable(out, t), TableStatus::Valid);
+  EXPECT_EQ(t.executableEnd, exe.size());
+  ASSERT_EQ(t.entries.size(), kResources.size());
+  for (size_t i = 0; i < kResources.size(); ++i) {
+    const auto& e = t.entries[i];
+    EXPECT_EQ(e.type, kResources[i].type);
+    EXPECT_EQ(e.id, kResources[i].id);
+    ASSERT_LE(e.offset + e.size, out.size());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + e.offset, out.begin() + e.offset + e.size), kResources[i].data);
+    EXPECT_EQ(e.checksum, os2::res::Crc32(kResources[i].data));
+  }
+  EXPECT_EQ(out.size(), exe.size() + 314 + kResources.size() * os2::res::kEntrySize + os2::res::kTrailerSize);
+  EXPECT_EQ(std::memcmp(out.data() + out.size() - 8, "OS2RES01", 8), 0);
+}
+
+TEST(Bind, RebindingReplacesTheOldResources) {
+  std::vector<uint8_t> exe = Vec("executable");
+  std::vector<uint8_t> once = rc::Bind(exe, {{123, 1, Vec("old resource")}});
+  EXPECT_EQ(rc::Bind(once, kResources), rc::Bind(exe, kResources));
+  EXPECT_EQ(rc::Bind(once, {}).size(), exe.size() + os2::res::kTrailerSize);
+}
+
+// A table written by hand, with a correct directory checksum unless asked,
+// so that each bound check is reached on its own.
+struct RawEntry {
+  uint32_t type, id;
+  uint64_t offset;
+  uint32_t size;
+};
+std::vector<uint8_t> RawTable(size_t exeSize, const std::vector<RawEntry>& entries, int64_t countDelta = 0,
+                              uint32_t checksumXor = 0, int64_t dirOffsetDelta = 0) {
+  std::vector<uint8_t> out(exeSize, 'x');
+  std::vector<uint8_t> dir;
+  auto put = [](std::vector<uint8_t>& v, uint64_t x, int n) {
+    for (int k = 0; k < n; ++k) v.push_back(uint8_t(x >> (8 * k)));
+  };
+  for (const auto& e : entries) {
+    put(dir, e.type, 4);
+    put(dir, e.id, 4);
+    put(dir, e.offset, 8);
+    put(dir, e.size, 4);
+    put(dir, 0, 4);  // resource checksums are not the table's concern
+  }
+  uint64_t dirOffset = out.size();
+  out.insert(out.end(), dir.begin(), dir.end());
+  put(out, dirOffset + dirOffsetDelta, 8);
+  put(out, entries.size() + countDelta, 4);
+  put(out, os2::res::Crc32(dir) ^ checksumXor, 4);
+  out.insert(out.end(), os2::res::kTrailerMagic, os2::res::kTrailerMagic + 8);
+  return out;
+}
+
+struct TableCase {
+  const char* name;
+  std::vector<uint8_t> file;
+  TableStatus want;
+};
+
+std::vector<TableCase> TableCases() {
+  std::vector<uint8_t> noMagic = RawTable(40, {{1, 1, 0, 4}});
+  noMagic.back() ^= 1;
+  return {
+      {"good", RawTable(40, {{1, 1, 0, 4}, {1, 2, 36, 4}}), TableStatus::Valid},
+      {"empty table", RawTable(40, {}), TableStatus::Valid},
+      {"shorter than a trailer", Vec("OS2RES01"), TableStatus::None},
+      {"no magic", noMagic, TableStatus::None},
+      {"plain file", Vec(std::string(100, 'z')), TableStatus::None},
+      {"directory checksum", RawTable(40, {{1, 1, 0, 4}}, 0, 1), TableStatus::Damaged},
+      {"count larger", RawTable(40, {{1, 1, 0, 4}}, 1), TableStatus::Damaged},
+      {"count smaller", RawTable(40, {{1, 1, 0, 4}, {1, 2, 4, 4}}, -1), TableStatus::Damaged},
+      {"huge count", RawTable(40, {{1, 1, 0, 4}}, 0xFFFFFFF), TableStatus::Damaged},
+      {"directory offset past the end", RawTable(40, {}, 0, 0, 1000), TableStatus::Damaged},
+      {"directory offset inside", RawTable(40, {{1, 1, 0, 4}}, 0, 0, -3), TableStatus::Damaged},
+      {"data past the directory", RawTable(40, {{1, 1, 38, 4}}), TableStatus::Damaged},
+      {"offset past the directory", RawTable(40, {{1, 1, 41, 0}}), TableStatus::Damaged},
+      {"size wraps", RawTable(40, {{1, 1, 8, 0xFFFFFFFF}}), TableStatus::Damaged},
+      {"offset wraps", RawTable(40, {{1, 1, ~uint64_t(0) - 2, 4}}), TableStatus::Damaged},
+      {"same resource twice", RawTable(40, {{1, 1, 0, 4}, {1, 1, 4, 4}}), TableStatus::Damaged},
+  };
+}
+
+TEST(ReadTable, ChecksTrailerDirectoryAndBounds) {
+  for (const auto& c : TableCases()) {
+    SCOPED_TRACE(c.name);
+    BoundTable t;
+    EXPECT_EQ(os2::res::ReadTable(c.file, t), c.want);
+    if (c.want == TableStatus::Damaged) {
+      EXPECT_THROW(rc::Bind(c.file, kResources), rc::Error);
+    }
+  }
+}
+
+// ---- the rc program ----
+
+struct RcRun {
+  int status;
+  std::string err, out;
+};
+
+RcRun RunRc(const TempDir& d, const std::string& args) {
+  std::string cmd = std::string(RC_PATH) + " " + args + " >" + (d / "stdout") + " 2>" + (d / "stderr");
+  int st = std::system(cmd.c_str());
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, rc_test::ReadText(d / "stderr"), rc_test::ReadText(d / "stdout")};
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RcProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file("/bin/true", d_ / "in.exe");
+    d_.Write("data.bin", "payload");
+    d_.Write("ok.rc", "RESOURCE 123 20 data.bin\n");
+  }
+  TempDir d_;
+};
+
+TEST_F(RcProgram, BindsAndTheResultStillRuns) {
+  RcRun r = RunRc(d_, d_ / "ok.rc" + " " + d_ / "in.exe" + " " + d_ / "out.exe" + " --depfile " + d_ / "out.d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(::stat((d_ / "out.exe").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  EXPECT_EQ(std::system((d_ / "out.exe").c_str()), 0);
+  std::vector<uint8_t> bytes = rc::ReadWholeFile(d_ / "out.exe");
+  BoundTable t;
+  ASSERT_EQ(os2::res::ReadTable(bytes, t), TableStatus::Valid);
+  ASSERT_EQ(t.entries.size(), 1u);
+  EXPECT_EQ(std::string(bytes.begin() + t.entries[0].offset, bytes.begin() + t.entries[0].offset + 7), "payload");
+  EXPECT_EQ(rc_test::ReadText(d_ / "out.d"),
+            d_ / "out.exe" + ": " + d_ / "ok.rc" + " " + d_ / "data.bin" + " " + d_ / "in.exe" + "\n");
+  r = RunRc(d_, "--list " + d_ / "out.exe");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("123    20"), std::string::npos) << r.out;
+}
+
+TEST_F(RcProgram, AScriptErrorLeavesNoOutput) {
+  d_.Write("bad.rc", "RESOURCE 123 20 data.bin\nRESOURCE 123 20 data.bin\n");
+  d_.Write("old.exe", "previous output");
+  auto before = Listing(d_.path());
+  RcRun r = RunRc(d_, d_ / "bad.rc" + " " + d_ / "in.exe" + " " + d_ / "out.exe");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.err.rfind(d_ / "bad.rc" + ":2: duplicate resource", 0), 0u) << r.err;
+  r = RunRc(d_, d_ / "bad.rc" + " " + d_ / "in.exe" + " " + d_ / "old.exe");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(rc_test::ReadText(d_ / "old.exe"), "previous output");
+  auto after = Listing(d_.path());
+  after.erase(std::remove_if(after.begin(), after.end(), [](auto& n) { return n == "stdout" || n == "stderr"; }),
+              after.end());
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(RcProgram, RefusesAnExecutableWithADamagedTable) {
+  std::vector<uint8_t> damaged = RawTable(64, {{1, 1, 0, 4}}, 0, 1);
+  d_.Write("damaged.exe", std::string(damaged.begin(), damaged.end()));
+  RcRun r = RunRc(d_, d_ / "ok.rc" + " " + d_ / "damaged.exe" + " " + d_ / "out.exe");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("damaged resource table"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(d_ / "out.exe"));
+}
+
+TEST_F(RcProgram, UsageErrorsAndHelp) {
+  RcRun help = RunRc(d_, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: rc"), std::string::npos);
+  for (const char* args : {"", "only.rc", "a b c d", "--bogus a b c", "-I"}) {
+    SCOPED_TRACE(args);
+    RcRun r = RunRc(d_, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: rc"), std::string::npos);
+  }
+  RcRun missing = RunRc(d_, d_ / "ok.rc" + " " + d_ / "none.exe" + " " + d_ / "out.exe");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("none.exe: cannot read"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(d_ / "out.exe"));
+}
+
+}  // namespace
