@@ -4,6 +4,7 @@
 // default so a back end overrides only what it shows.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/os2.h"
@@ -60,5 +61,16 @@ Backend& CurrentBackend();
 
 // For tests: install a back end (the window system does not own it).
 void SetBackendForTesting(Backend* backend);
+
+// The FLTK back end, defined by the separate library os2_fltk when a program
+// links it (weak here, so a program without it still links; the address is
+// then null). Returns null with whyNot filled when it cannot start (no
+// display, say). The window system owns the result.
+Backend* CreateFltkBackend(std::string& whyNot) __attribute__((weak));
+
+// The MBID_* a box of this style gives for its affirmative button (OK, Yes,
+// Retry, Enter) when affirmative, else for closing it (Cancel, No; OK for a
+// box that has only OK).
+ULONG BoxAnswer(ULONG style, bool affirmative);
 
 }  // namespace pm

@@ -64,4 +64,7 @@ InputResult UserPress(HWND dialog, ULONG id);
 InputResult UserEscape(HWND dialog);
 InputResult UserClose(HWND dialog);
 
+// For tests: destroys every window and empties the message queue.
+void ResetForTesting();
+
 }  // namespace pm

@@ -1,0 +1,392 @@
+#include "platform/pm/headless/headless.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/pm/window.h"
+
+namespace pm {
+namespace {
+
+// Polls at the end of the script after which a program that still runs is
+// taken to be stuck: each one closed the window (when one was up) and the
+// program did not end.
+constexpr int kMaxClosesAtEnd = 100;
+
+// Only the characters that would break a line are put in caret notation, for
+// the script lines that are echoed "as written" (they are in caret notation
+// already, so '^' stays as it is).
+std::string EchoLine(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 && u != 0x1E) {
+      out += '^';
+      out += char(u + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ParseId(std::string_view s, ULONG& id) {
+  if (s.empty() || s.size() > 5) return false;
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || value > 0xFFFF) return false;
+  id = value;
+  return true;
+}
+
+// Splits off the word before the first blank; rest is what follows that one
+// blank, and hasRest says whether there was a blank at all.
+std::string_view Word(std::string_view& s, bool& hasRest) {
+  size_t blank = s.find(' ');
+  std::string_view word = s.substr(0, blank);
+  hasRest = blank != std::string_view::npos;
+  s = hasRest ? s.substr(blank + 1) : std::string_view();
+  return word;
+}
+
+const char* Reason(InputResult r) {
+  switch (r) {
+    case InputResult::Disabled: return "disabled";
+    case InputResult::Hidden: return "hidden";
+    case InputResult::NoSuchItem: return "nosuchitem";
+    case InputResult::NoSuchControl: return "nosuchcontrol";
+    // A control that takes no input of this kind (a read-only field) is, to
+    // the person, as good as disabled.
+    case InputResult::Refused: return "disabled";
+    case InputResult::Done: break;
+  }
+  return "unknown";
+}
+
+class Headless : public Backend {
+ public:
+  Headless(std::vector<std::string> script, FILE* transcript, int w, int h)
+      : script_(std::move(script)), out_(transcript), screenW_(w), screenH_(h) {}
+  ~Headless() override {
+    if (out_) fclose(out_);
+  }
+
+  int AvgCharWidth() const override { return 8; }
+  int CharHeight() const override { return 16; }
+  int ScreenWidth() const override { return screenW_; }
+  int ScreenHeight() const override { return screenH_; }
+
+  void TextChanged(const Window& w) override {
+    Write((w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + EncodeCaret(w.text));
+  }
+  void EnableChanged(const Window& w) override {
+    Write("enable " + Id(w) + (w.enabled ? " 1" : " 0"));
+  }
+  void CheckChanged(const Window& w) override {
+    Write("check " + Id(w) + " " + std::to_string(w.check));
+  }
+  void ListCleared(const Window& w) override { Write("list " + Id(w) + " clear"); }
+  void ListInserted(const Window& w, int index) override {
+    const std::string& item = w.items.at(size_t(index));
+    Write("list " + Id(w) + " insert " + std::to_string(index) + " " + EncodeCaret(item));
+  }
+  void ListSelected(const Window& w, int index) override {
+    Write("list " + Id(w) + " select " + std::to_string(index));
+  }
+  void Moved(const Window& w) override {
+    Write("move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y));
+  }
+  void Shown(const Window& w) override { Write("show " + Id(w)); }
+  void Dismissed(const Window& w, ULONG result) override {
+    Write("dismiss " + Id(w) + " " + std::to_string(result));
+  }
+  void Slept(ULONG ms) override {
+    if (ms >= 100) Write("sleep " + std::to_string(ms));
+  }
+
+  void PollInput() override {
+    std::optional<std::string> line = PeekLine();
+    if (!line) {
+      CloseAtEnd();
+      return;
+    }
+    ++next_;
+    Take(*line);
+  }
+
+  ULONG RunMessageBox(HWND, std::string_view text, std::string_view caption, ULONG style) override {
+    // The style in lower-case hexadecimal with "0x" when it is neither of the
+    // two kinds with a name of their own.
+    std::string kind;
+    if (style == (MB_OK | MB_ERROR)) {
+      kind = "error";
+    } else if (style == (MB_OKCANCEL | MB_WARNING)) {
+      kind = "warning";
+    } else {
+      char hex[16];
+      snprintf(hex, sizeof hex, "0x%x", unsigned(style));
+      kind = hex;
+    }
+    Write("box " + kind + " " + EncodeCaret(caption));
+    Write("boxtext " + EncodeCaret(text));
+
+    ULONG result;
+    std::optional<std::string> line = PeekLine();
+    bool affirmative;
+    if (line && ParseAnswer(*line, affirmative)) {
+      ++next_;
+      Write("user " + EchoLine(*line));
+      result = BoxAnswer(style, affirmative);
+    } else {
+      Write("error expected \"answer ok\" or \"answer cancel\" for the box \"" +
+            EncodeCaret(caption) + "\", found " +
+            (line ? "\"" + EchoLine(*line) + "\"" : std::string("the end of the script")));
+      result = BoxAnswer(style, false);
+    }
+    Write(result == BoxAnswer(style, true) ? "answer ok" : "answer cancel");
+    return result;
+  }
+
+  void Exiting(int code) override {
+    if (exited_) return;
+    exited_ = true;
+    Write("exit " + std::to_string(code));
+    if (out_) {
+      fclose(out_);
+      out_ = nullptr;
+    }
+  }
+
+ private:
+  static std::string Id(const Window& w) { return std::to_string(w.id); }
+
+  // One line, flushed at once so that a crash leaves what happened. A script
+  // line being acted on is written first, before anything it causes.
+  void Write(const std::string& line) {
+    FlushPending();
+    WriteRaw(line);
+  }
+  void FlushPending() {
+    if (!pending_) return;
+    std::string user = "user " + EchoLine(*pending_);
+    pending_.reset();
+    WriteRaw(user);
+  }
+  void WriteRaw(const std::string& line) {
+    if (!out_) return;
+    fputs(line.c_str(), out_);
+    fputc('\n', out_);
+    fflush(out_);
+  }
+
+  // The next line that is not a comment or empty, left in place.
+  std::optional<std::string> PeekLine() {
+    while (next_ < script_.size()) {
+      const std::string& line = script_[next_];
+      if (!line.empty() && line[0] != '#') return line;
+      ++next_;
+    }
+    return std::nullopt;
+  }
+
+  static bool ParseAnswer(std::string_view line, bool& affirmative) {
+    if (line == "answer ok") {
+      affirmative = true;
+      return true;
+    }
+    if (line == "answer cancel") {
+      affirmative = false;
+      return true;
+    }
+    return false;
+  }
+
+  static HWND Dialog() {
+    std::vector<HWND> up = Dialogs();
+    return up.empty() ? NULLHANDLE : up.back();
+  }
+
+  template <typename Action>
+  void Act(const std::string& line, Action action) {
+    pending_ = line;
+    InputResult r = action();
+    if (r == InputResult::Done) {
+      FlushPending();  // when the action caused nothing that was written
+      return;
+    }
+    pending_.reset();
+    Write(std::string("ignored ") + Reason(r) + " " + EchoLine(line));
+  }
+
+  void Take(const std::string& line) {
+    std::string_view rest = line;
+    bool hasRest;
+    std::string_view command = Word(rest, hasRest);
+    HWND dialog = Dialog();
+    ULONG id;
+
+    if (command == "close" && !hasRest) return Act(line, [&] { return UserClose(dialog); });
+    if (command == "key" && hasRest && rest == "esc")
+      return Act(line, [&] { return UserEscape(dialog); });
+    if (command == "press" && hasRest && ParseId(rest, id))
+      return Act(line, [&] { return UserPress(dialog, id); });
+    if ((command == "select" || command == "type" || command == "check") && hasRest) {
+      bool hasText;
+      std::string_view idText = Word(rest, hasText);
+      if (hasText && ParseId(idText, id)) {
+        if (command == "select") {
+          std::string text = DecodeCaret(rest);
+          return Act(line, [&] { return UserSelect(dialog, id, text); });
+        }
+        if (command == "type") {
+          std::string text = DecodeCaret(rest);
+          return Act(line, [&] { return UserType(dialog, id, text); });
+        }
+        if (rest == "0" || rest == "1") {
+          bool on = rest == "1";
+          return Act(line, [&] { return UserCheck(dialog, id, on); });
+        }
+      }
+    }
+    // Not an action, or an answer with no box up.
+    Write("ignored unknown " + EchoLine(line));
+  }
+
+  void CloseAtEnd() {
+    if (++closesAtEnd_ > kMaxClosesAtEnd) {
+      Write("error the script has ended and the program still runs after " +
+            std::to_string(kMaxClosesAtEnd) + " closes of its window");
+      exit(1);
+    }
+    HWND dialog = Dialog();
+    // With no dialog up there is nothing a person could close.
+    if (dialog == NULLHANDLE) return;
+    Act("close", [&] { return UserClose(dialog); });
+  }
+
+  std::vector<std::string> script_;
+  size_t next_ = 0;
+  FILE* out_;
+  int screenW_, screenH_;
+  std::optional<std::string> pending_;
+  int closesAtEnd_ = 0;
+  bool exited_ = false;
+};
+
+bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the script " + path + " (PM_SCRIPT): " + strerror(errno);
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    // A script written with CR LF line ends: a CR in a text is written ^M,
+    // so a raw one at the end of a line is only the line end.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (in.bad()) {
+    error = "cannot read the script " + path + " (PM_SCRIPT)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeCaret(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '^') {
+      out += "^^";
+    } else if (u < 0x20 && u != 0x1E) {
+      out += '^';
+      out += char(u + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeCaret(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '^' && i + 1 < text.size()) {
+      char n = text[i + 1];
+      if (n == '^') {
+        out += '^';
+        ++i;
+        continue;
+      }
+      if (n >= '@' && n <= '_') {
+        out += char(n - 0x40);
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool ParseScreenSize(std::string_view text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  auto number = [](std::string_view s, int& v) {
+    if (s.empty() || s.size() > 6) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && v > 0;
+  };
+  int w, h;
+  if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const std::string& scriptPath,
+                                             const std::string& transcriptPath, int screenW,
+                                             int screenH, std::string& error) {
+  if (screenW <= 0 || screenH <= 0) {
+    error = "the screen size must be positive";
+    return nullptr;
+  }
+  std::vector<std::string> script;
+  if (!scriptPath.empty() && !ReadScript(scriptPath, script, error)) return nullptr;
+  FILE* transcript = nullptr;
+  if (!transcriptPath.empty()) {
+    transcript = fopen(transcriptPath.c_str(), "we");
+    if (!transcript) {
+      error = "cannot create the transcript " + transcriptPath + " (PM_TRANSCRIPT): " + strerror(errno);
+      return nullptr;
+    }
+  }
+  return std::make_unique<Headless>(std::move(script), transcript, screenW, screenH);
+}
+
+std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment(std::string& error) {
+  const char* script = getenv("PM_SCRIPT");
+  const char* transcript = getenv("PM_TRANSCRIPT");
+  const char* screen = getenv("PM_SCREEN");
+  int w = 1024, h = 768;
+  if (screen && *screen && !ParseScreenSize(screen, w, h)) {
+    error = std::string("PM_SCREEN=") + screen + " is not a screen size WIDTHxHEIGHT (for example 1024x768)";
+    return nullptr;
+  }
+  return MakeHeadlessBackend(script ? script : "", transcript ? transcript : "", w, h, error);
+}
+
+}  // namespace pm

@@ -1,0 +1,51 @@
+// The headless back end: no screen; the user's actions come from a script
+// file and what a person would have seen and done goes to a transcript file,
+// one line each. The formats are a public interface (unattended installs and
+// the end-to-end tests rely on them):
+//
+//   script (PM_SCRIPT), one action a line, '#' starts a comment line:
+//     select ID TEXT | type ID TEXT | check ID 0|1 | press ID | key esc |
+//     close | answer ok | answer cancel
+//   transcript (PM_TRANSCRIPT):
+//     title ID TEXT | text ID TEXT | enable ID 0|1 | check ID N |
+//     list ID clear | list ID insert INDEX TEXT | list ID select INDEX |
+//     move ID X Y | show ID | dismiss ID RESULT |
+//     box error CAPTION | box warning CAPTION | box 0xSTYLE CAPTION |
+//     boxtext TEXT | answer ok|cancel | sleep MS | user LINE |
+//     ignored REASON LINE | error TEXT | exit CODE
+//
+// A TEXT is the rest of the line after one blank, as it stands, in caret
+// notation: a character below 0x20 as ^@ .. ^_, and '^' as ^^.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pm/backend.h"
+
+namespace pm {
+
+// Caret notation. Encoding writes every character below 0x20 as '^' and the
+// character plus 0x40, and '^' as "^^" -- except 0x1E, whose caret form would
+// be "^^" too: it is left as it stands so that every text reads back as it
+// was. Decoding turns "^^" into '^', '^' and one of '@' .. '_' into the
+// control character, and keeps any other '^' as it is.
+std::string EncodeCaret(std::string_view text);
+std::string DecodeCaret(std::string_view text);
+
+// PM_SCREEN's form "WxH" with both numbers positive.
+bool ParseScreenSize(std::string_view text, int& width, int& height);
+
+// A headless back end reading its actions from scriptPath and writing its
+// transcript to transcriptPath; an empty path means no script (the user does
+// nothing but close the window at once) or no transcript. Null with error
+// set when a file cannot be opened or the screen size is not positive.
+std::unique_ptr<Backend> MakeHeadlessBackend(const std::string& scriptPath,
+                                             const std::string& transcriptPath, int screenW,
+                                             int screenH, std::string& error);
+
+// The same from PM_SCRIPT, PM_TRANSCRIPT and PM_SCREEN (default 1024x768).
+std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment(std::string& error);
+
+}  // namespace pm

@@ -1,0 +1,93 @@
+// Inside the window system: the mutable window records, the queue and the
+// helpers that the Win* calls, the controls and the user-input calls share.
+// Nothing outside platform/pm includes this.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/os2.h"
+#include "platform/pm/backend.h"
+#include "platform/pm/window.h"
+
+namespace pm::internal {
+
+// What the table keeps about a window beyond what back ends read.
+struct Record {
+  Window w;
+  bool isDialog = false;   // made by WinLoadDlg
+  bool dismissed = false;  // WinDismissDlg was called and it was not shown again since
+  bool destroying = false;
+  // A modal box disabled this window; restored when the box ends.
+  int modalDepth = 0;
+  bool enabledBeforeModal = true;
+};
+
+// Null for anything that is not a live window (HWND_DESKTOP included).
+Record* FindRecord(HWND hwnd);
+
+// A new record in the table with a fresh handle; w.handle is set.
+Record& NewRecord();
+// Removes the record (the handle becomes stale). Does not touch children or
+// notify anyone.
+void FreeRecord(HWND hwnd);
+
+// Every top-level window in creation order (dialogs or not).
+std::vector<HWND> TopLevelWindows();
+void AddTopLevel(HWND hwnd);
+
+// True when the window and all its ancestors are visible.
+bool IsShowing(const Window& w);
+
+// Drops the queued messages addressed to hwnd; ClearQueue drops them all.
+void ForgetQueued(HWND hwnd);
+void ClearQueue();
+
+// The built-in window procedures of the control classes.
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The button kind held in the low bits of a button's style.
+inline ULONG ButtonKind(ULONG style) { return style & 0x000Fu; }
+inline bool IsCheckBox(const Window& w) {
+  return w.cls == WindowClass::Button &&
+         (ButtonKind(w.style) == BS_CHECKBOX || ButtonKind(w.style) == BS_AUTOCHECKBOX);
+}
+inline bool IsPushButton(const Window& w) {
+  return w.cls == WindowClass::Button && ButtonKind(w.style) == BS_PUSHBUTTON;
+}
+
+// Enables or disables, telling the back end when the state really changes.
+bool SetEnabled(HWND hwnd, bool enable);
+// A modal box over hwnd: disabled in the table without telling the back end,
+// and restored to what it was (or what the program asked for meanwhile).
+void DisableForModal(HWND hwnd);
+void EndModal(HWND hwnd);
+// WS_VISIBLE and WS_DISABLED follow visible and enabled.
+void SyncStyleBits(Window& w);
+
+// Changes a check box's state, telling the back end when it really changes.
+// Returns the previous state.
+ULONG SetCheck(HWND hwnd, ULONG state);
+// What a click on a button does: a push button posts its command to its
+// owner; an auto check box toggles and tells its owner (BN_CLICKED).
+void Click(HWND hwnd);
+
+// ASCII case folding of letters, as the list box compares.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// Copies text into buf of cch bytes: at most cch - 1 characters and a
+// terminator. Returns the number of characters copied (0 when cch < 1).
+LONG CopyOut(std::string_view text, LONG cch, char* buf);
+
+// The back end currently installed, or null when none is chosen yet (never
+// chooses one).
+Backend* InstalledBackend();
+
+}  // namespace pm::internal
