@@ -1,0 +1,201 @@
+#include "platform/prf/profile_db.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <set>
+
+#include "platform/cp/system.h"
+
+namespace os2::prf {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+bool IsDamage(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// The damage of a file is told once per process: every later call would
+// only repeat it.
+bool FirstReportOfDamage(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> lock(mutex);
+  return reported.insert(path).second;
+}
+
+}  // namespace
+
+std::string ProfilePath() {
+  std::string path = RootDir();
+  if (path.empty() || path.back() != '/') path += '/';
+  path += "profile.sqlite";
+  return path;
+}
+
+ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
+  APIRET rc = EnsureSystem();
+  path_ = ProfilePath();
+  if (rc != NO_ERROR) {
+    fprintf(stderr, "profile: the system root cannot be prepared (return code %u).\n",
+            static_cast<unsigned>(rc));
+    return;
+  }
+  if (access == Access::Read) {
+    struct stat info;
+    if (stat(path_.c_str(), &info) != 0) return;  // nothing saved yet
+  }
+  int flags = access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                      : SQLITE_OPEN_READWRITE;
+  sqlite3* db = nullptr;
+  int openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (openRc != SQLITE_OK && access == Access::Read) {
+    // A profile we may not write can still be read.
+    sqlite3_close(db);
+    db = nullptr;
+    openRc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  }
+  if (openRc != SQLITE_OK) {
+    db_ = db;  // Fail() reads the message from it
+    Fail(openRc, "open");
+    sqlite3_close(db);
+    db_ = nullptr;
+    return;
+  }
+  db_ = db;
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  char* error = nullptr;
+  int schemaRc = sqlite3_exec(db_, schemaSql, nullptr, nullptr, &error);
+  sqlite3_free(error);
+  if (schemaRc != SQLITE_OK) {
+    // A reader that cannot create a missing table reads nothing from it;
+    // damage or a writer that cannot make its table gives up.
+    int primary = schemaRc & 0xff;
+    bool readerMayGoOn = access == Access::Read && !IsDamage(schemaRc) &&
+                         (primary == SQLITE_READONLY || primary == SQLITE_BUSY);
+    if (!readerMayGoOn) {
+      Fail(schemaRc, "prepare its table");
+      sqlite3_close(db_);
+      db_ = nullptr;
+    }
+  }
+}
+
+ProfileDb::~ProfileDb() {
+  if (!db_) return;
+  Rollback();
+  sqlite3_close(db_);
+}
+
+bool ProfileDb::Exec(const char* sql, std::string_view what) {
+  if (!db_) return false;
+  char* error = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  sqlite3_free(error);
+  if (rc != SQLITE_OK) return Fail(rc, what);
+  return true;
+}
+
+bool ProfileDb::Begin() {
+  if (!Exec(access_ == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN", "begin a transaction"))
+    return false;
+  inTransaction_ = true;
+  return true;
+}
+
+bool ProfileDb::Commit() {
+  if (!inTransaction_) return false;
+  if (!Exec("COMMIT", "save the change")) {
+    Rollback();
+    return false;
+  }
+  inTransaction_ = false;
+  return true;
+}
+
+void ProfileDb::Rollback() {
+  if (!db_ || !inTransaction_) return;
+  inTransaction_ = false;
+  if (sqlite3_get_autocommit(db_)) return;  // SQLite already rolled it back
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool ProfileDb::Fail(int rc, std::string_view what) {
+  if (IsDamage(rc)) {
+    if (FirstReportOfDamage(path_)) {
+      fprintf(stderr,
+              "profile: %s is damaged (%s). It is left as it is: settings are neither read "
+              "from it nor saved to it. Move it aside to start a new profile.\n",
+              path_.c_str(), sqlite3_errstr(rc));
+    }
+    return false;
+  }
+  const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if ((rc & 0xff) == SQLITE_BUSY) detail = "another program kept it locked for too long";
+  fprintf(stderr, "profile: cannot %.*s in %s: %s\n", static_cast<int>(what.size()), what.data(),
+          path_.c_str(), detail);
+  return false;
+}
+
+Statement::Statement(ProfileDb& db, const char* sql) {
+  if (!db.ok()) return;
+  prepareRc_ = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+  if (prepareRc_ != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::BindText(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::BindBlob(int index, const void* data, size_t size) {
+  // A zero-length blob is still a value, not SQL NULL.
+  if (size == 0) {
+    sqlite3_bind_zeroblob(stmt_, index, 0);
+    return;
+  }
+  sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT);
+}
+
+void Statement::BindInt(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void Statement::BindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+int Statement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+void Statement::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Statement::ColumnText(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+std::string Statement::ColumnBlob(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  if (!data) return {};
+  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+long long Statement::ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool Statement::ColumnIsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+}  // namespace os2::prf

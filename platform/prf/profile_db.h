@@ -1,0 +1,93 @@
+// The profile database, profile.sqlite in the system root, shared by the
+// user profile (prf/) and the Workplace Shell objects (wps/), each with a
+// table of its own. One ProfileDb is one connection for one operation:
+// open, work inside a transaction, close. Several processes may use the
+// file at once: a writer waits up to five seconds for another's lock.
+//
+// A damaged file is never repaired, replaced or deleted: opening it fails,
+// the damage is told once per process on standard error, and the caller
+// falls back (reads give their default, writes fail). Other failures are
+// told each time they happen.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+namespace os2::prf {
+
+class ProfileDb {
+ public:
+  enum class Access { Read, Write };
+
+  // Opens the database and makes sure the caller's table exists (schemaSql,
+  // CREATE TABLE IF NOT EXISTS ...). For Read, a missing file is not
+  // created: ok() is then false and nothing is said (there is nothing to
+  // read). Check ok() before use.
+  ProfileDb(Access access, const char* schemaSql);
+  ~ProfileDb();
+  ProfileDb(const ProfileDb&) = delete;
+  ProfileDb& operator=(const ProfileDb&) = delete;
+
+  bool ok() const { return db_ != nullptr; }
+  sqlite3* handle() const { return db_; }
+  // The host path of the database file.
+  const std::string& path() const { return path_; }
+
+  // BEGIN IMMEDIATE (Write) or BEGIN (Read); false after telling why.
+  bool Begin();
+  // COMMIT; false after telling why (the transaction is then rolled back).
+  bool Commit();
+  // Rolls back an open transaction; also done by the destructor.
+  void Rollback();
+
+  // Tells what failed on standard error (damage once per process and file)
+  // and returns false, for `return db.Fail(rc, "...")`.
+  bool Fail(int rc, std::string_view what);
+
+ private:
+  bool Exec(const char* sql, std::string_view what);
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  Access access_;
+  bool inTransaction_ = false;
+};
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(ProfileDb& db, const char* sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // The result of sqlite3_prepare_v2 (SQLITE_OK when usable).
+  int prepareResult() const { return prepareRc_; }
+  bool ok() const { return stmt_ != nullptr; }
+
+  // Parameters count from 1. Text and blobs are copied by SQLite.
+  void BindText(int index, std::string_view text);
+  void BindBlob(int index, const void* data, size_t size);
+  void BindInt(int index, long long value);
+  void BindNull(int index);
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step();
+  void Reset();
+
+  std::string ColumnText(int column) const;
+  std::string ColumnBlob(int column) const;
+  long long ColumnInt(int column) const;
+  bool ColumnIsNull(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int prepareRc_ = SQLITE_MISUSE;
+};
+
+// The host path of profile.sqlite in the current system root.
+std::string ProfilePath();
+
+}  // namespace os2::prf
