@@ -60,7 +60,9 @@ int RunUninstall(HWND owner) {
     DeleteAllInDirectory(owner, installer.installDir, "*.*");
   }
 
-  if (ConfirmDirectoryDelete(owner, installer.sampleDir, "*.*", "nelka files")) {
+  // The label completes "Confirm delete of %s files in %s" and "Delete %s
+  // files": "nelka" reads "nelka files" in both.
+  if (ConfirmDirectoryDelete(owner, installer.sampleDir, "*.*", "nelka")) {
     DeleteAllInDirectory(owner, installer.sampleDir, "*.*");
     if (ComposeSampleSubDir(owner, "\\csource"))
       DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*");
