@@ -240,34 +240,53 @@ TEST_F(ProfileTest, SeveralProcessesWriteAtOnce) {
   EXPECT_EQ(common.rfind("w", 0), 0u) << common;
 }
 
+// Ways a profile file can be damaged: not a database at all; a database
+// whose header survived but whose pages did not; one cut short.
+std::vector<std::string> DamagedProfiles(const std::string& valid) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "this is not a database, line " + std::to_string(i) + "\n";
+  std::string pages = valid;
+  for (size_t i = 100; i < pages.size(); ++i) pages[i] = static_cast<char>(0xA5 ^ (i * 7));
+  std::string cut = valid.substr(0, 60);
+  return {text, pages, cut};
+}
+
 TEST_F(ProfileTest, ADamagedFileIsReadAsEmptyRefusesWritesAndIsKept) {
-  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-  std::string damage;
-  for (int i = 0; i < 300; ++i) damage += "this is not a database, line " + std::to_string(i) + "\n";
-  {
-    std::ofstream out(os2::prf::ProfilePath(), std::ios::binary);
-    out << damage;
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\SAVED"));
+  const std::string valid = ProfileBytes();
+  ASSERT_GT(valid.size(), 512u);
+
+  const std::vector<std::string> damaged = DamagedProfiles(valid);
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE("damage " + std::to_string(i));
+    // Each damage under a root of its own, so that it is told anew.
+    os2::testing::TempSystem fresh;
+    ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+    {
+      std::ofstream out(os2::prf::ProfilePath(), std::ios::binary);
+      out << damaged[i];
+    }
+
+    testing::internal::CaptureStderr();
+    ULONG n = 0;
+    std::string first = Query(kApp, "ipm", "C:\\VORBEX", &n);
+    BOOL wrote = PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\NEW");
+    BOOL removed = PrfWriteProfileData(HINI_USERPROFILE, kApp, nullptr, nullptr, 0);
+    std::string second = Query(kApp, "ipm", "C:\\VORBEX");
+    std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(first, "C:\\VORBEX");
+    EXPECT_EQ(n, 10u);
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(second, "C:\\VORBEX");
+    EXPECT_TRUE(ProfileBytes() == damaged[i]) << "the damaged file was changed";
+    // Told once, naming the file.
+    size_t at = said.find("damaged");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("damaged", at + 1), std::string::npos) << said;
+    EXPECT_NE(said.find("profile.sqlite"), std::string::npos) << said;
   }
-
-  testing::internal::CaptureStderr();
-  ULONG n = 0;
-  std::string first = Query(kApp, "ipm", "C:\\VORBEX", &n);
-  BOOL wrote = PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\NEW");
-  BOOL removed = PrfWriteProfileData(HINI_USERPROFILE, kApp, nullptr, nullptr, 0);
-  std::string second = Query(kApp, "ipm", "C:\\VORBEX");
-  std::string said = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(first, "C:\\VORBEX");
-  EXPECT_EQ(n, 10u);
-  EXPECT_FALSE(wrote);
-  EXPECT_FALSE(removed);
-  EXPECT_EQ(second, "C:\\VORBEX");
-  EXPECT_EQ(ProfileBytes(), damage);
-  // Told once, naming the file.
-  size_t at = said.find("damaged");
-  ASSERT_NE(at, std::string::npos) << said;
-  EXPECT_EQ(said.find("damaged", at + 1), std::string::npos) << said;
-  EXPECT_NE(said.find("profile.sqlite"), std::string::npos) << said;
 }
 
 TEST_F(ProfileTest, AProfileThatIsNotAFileFailsWithoutHarm) {
