@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace os2::testing {
 
@@ -34,6 +35,7 @@ class TempSystem {
   std::string base_, root_, oldCwd_;
   std::string oldRoot_;
   bool hadRoot_ = false;
+  std::vector<std::string> savedEnv_;  // the whole environment, "NAME=value"
 };
 
 }  // namespace os2::testing

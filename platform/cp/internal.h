@@ -1,0 +1,43 @@
+// Pieces of the Control Program shared between its own source files.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include <string>
+#include <string_view>
+
+#include "platform/os2.h"
+
+namespace os2::detail {
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+// The directory of a drive that is not the current one ("" for its root):
+// the host's working directory only holds the current drive's.
+std::string TrackedDir(char letter);
+void SetTrackedDir(char letter, std::string dir);
+
+// Drops every open search (DosFindFirst handles).
+void ResetSearches();
+
+// Joins a host folder and a name with one '/'.
+std::string HostJoin(const std::string& folder, std::string_view name);
+
+// ASCII case-insensitive equality (A-Z only, as the file system compares).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Finds name in the host folder ignoring the case of A-Z; an exact match
+// wins. stored receives the name as the folder holds it. Returns NO_ERROR,
+// ERROR_FILE_NOT_FOUND, or the code of a folder that cannot be read.
+APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored);
+
+// The errno that the C library reports for a return code.
+int ErrnoFromApiret(APIRET rc);
+
+}  // namespace os2::detail

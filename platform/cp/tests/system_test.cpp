@@ -1,0 +1,422 @@
+// The emulated system: first use and reuse of the root, the CONFIG.SYS
+// environment import, name lookup and the current drive and directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cp/system.h"
+#include "platform/os2.h"
+#include "platform/testing/temp_system.h"
+
+namespace {
+
+using os2::Lookup;
+using os2::ResolvedPath;
+using os2::testing::TempSystem;
+
+bool IsDir(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string LinkTarget(const std::string& host) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink(host.c_str(), buf, sizeof buf);
+  return n < 0 ? std::string("<no link>") : std::string(buf, static_cast<size_t>(n));
+}
+
+std::string Env(const char* name) {
+  const char* v = getenv(name);
+  return v == nullptr ? std::string("<unset>") : std::string(v);
+}
+
+// ---- First use and reuse ----
+
+TEST(SystemRoot, FirstUseCreatesRootDriveLinksAndSeededBootDrive) {
+  TempSystem sys;
+  ASSERT_FALSE(IsDir(sys.Root())) << "the root must not exist before first use";
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+
+  EXPECT_EQ(LinkTarget(sys.Root() + "/drives/c:"), "../drive_c");
+  EXPECT_EQ(LinkTarget(sys.Root() + "/drives/z:"), "/");
+  EXPECT_TRUE(IsDir(sys.DriveC()));
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/OS2"));
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/OS2/HELP"));
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/DESKTOP"));
+
+  std::string config = sys.ReadFile("C:\\CONFIG.SYS");
+  EXPECT_NE(config.find("\r\nSET PATH=C:\\OS2;C:\\OS2\\SYSTEM;"), std::string::npos) << config;
+  EXPECT_NE(config.find("\r\nSET DPATH=C:\\OS2;"), std::string::npos) << config;
+  EXPECT_NE(config.find("\r\nSET HELP=C:\\OS2\\HELP;\r\n"), std::string::npos) << config;
+  ASSERT_FALSE(config.empty());
+  EXPECT_EQ(config.substr(config.size() - 2), "\r\n");
+  for (size_t i = 0; i < config.size(); ++i) {
+    if (config[i] == '\n') {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(config[i - 1], '\r') << "a line end without CR at byte " << i;
+    }
+  }
+
+  char root[PATH_MAX];
+  ASSERT_NE(realpath(sys.DriveC().c_str(), root), nullptr);
+  std::string folder;
+  ASSERT_EQ(os2::DriveFolder('c', folder), NO_ERROR);
+  EXPECT_EQ(folder, root);
+  EXPECT_EQ(os2::RootDir(), sys.Root());
+}
+
+TEST(SystemRoot, ExistingRootAndFilesAreUsedAsTheyAre) {
+  TempSystem sys;
+  // A root from an earlier run, with an edited CONFIG.SYS and no DESKTOP.
+  const std::string edited = "SET PATH=C:\\MINE;\r\nSET HELP=C:\\MINE\\HELP;\r\n";
+  sys.WriteFile("C:\\CONFIG.SYS", edited);
+  sys.WriteFile("C:\\OS2\\keep.txt", "kept");
+  ASSERT_EQ(mkdir((sys.Root() + "/drives").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("../drive_c", (sys.Root() + "/drives/c:").c_str()), 0);
+
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(sys.ReadFile("C:\\CONFIG.SYS"), edited);
+  EXPECT_EQ(sys.ReadFile("C:\\OS2\\keep.txt"), "kept");
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/DESKTOP")) << "what is missing is created";
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/OS2/HELP"));
+  EXPECT_EQ(LinkTarget(sys.Root() + "/drives/z:"), "/");
+}
+
+TEST(SystemRoot, NamesPresentInAnotherCaseAreNotSeededAgain) {
+  TempSystem sys;
+  sys.WriteFile("C:\\config.sys", "SET HELP=X\r\n");
+  ASSERT_EQ(mkdir((sys.DriveC() + "/os2").c_str(), 0777), 0);
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  EXPECT_EQ(sys.ReadFile("C:\\config.sys"), "SET HELP=X\r\n");
+  EXPECT_FALSE(sys.Exists("C:\\OS2"));
+  EXPECT_TRUE(IsDir(sys.DriveC() + "/os2/HELP"));
+}
+
+TEST(SystemRoot, DriveLinkPointedElsewhereIsKeptAndSeeded) {
+  TempSystem sys;
+  std::string mine = sys.Base() + "/mydisk";
+  sys.LinkDrive('c', mine);
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(LinkTarget(sys.Root() + "/drives/c:"), mine);
+  EXPECT_FALSE(IsDir(sys.DriveC())) << "drive_c belongs to the default link only";
+  struct stat st;
+  EXPECT_EQ(stat((mine + "/CONFIG.SYS").c_str(), &st), 0);
+  EXPECT_TRUE(IsDir(mine + "/OS2/HELP"));
+}
+
+TEST(SystemRoot, BootDriveFromEnvironmentIsSeededWithItsLetter) {
+  TempSystem sys;
+  sys.LinkDrive('d', sys.Base() + "/ddisk");
+  setenv("OS2_BOOT_DRIVE", "d", 1);
+  os2::ResetSystemForTesting();
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(os2::BootDriveLetter(), 'D');
+  std::string config = sys.ReadFile("D:\\CONFIG.SYS");
+  EXPECT_NE(config.find("SET PATH=D:\\OS2;"), std::string::npos) << config;
+  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  ULONG drive = 0;
+  ASSERT_EQ(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive), NO_ERROR);
+  EXPECT_EQ(drive, 4u);
+}
+
+TEST(SystemRoot, BootDriveWithoutLinkIsNotSeeded) {
+  TempSystem sys;
+  setenv("OS2_BOOT_DRIVE", "E", 1);
+  os2::ResetSystemForTesting();
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(os2::BootDriveLetter(), 'E');
+  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+}
+
+TEST(SystemRoot, UnusableRootIsReported) {
+  TempSystem sys;
+  std::string file = sys.Base() + "/plainfile";
+  FILE* f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  setenv("OS2_ROOT", (file + "/root").c_str(), 1);
+  os2::ResetSystemForTesting();
+  EXPECT_NE(os2::EnsureSystem(), NO_ERROR);
+  ResolvedPath r;
+  EXPECT_NE(os2::ResolvePath("C:\\CONFIG.SYS", Lookup::Existing, r), NO_ERROR);
+}
+
+// ---- The CONFIG.SYS environment import ----
+
+TEST(EnvironmentImport, SetLinesFillOnlyVariablesNotSet) {
+  TempSystem sys;
+  sys.WriteFile("C:\\CONFIG.SYS",
+                "REM SET REMMED=1\r\n"
+                "SET HELP=C:\\OS2\\HELP;D:\\MORE;\r\n"
+                "set MyVar=mixed Case value\r\n"
+                "  SET   SPACED = x\r\n"
+                "SET PATH=C:\\OS2;\r\n"
+                "SETNOTASET=1\r\n"
+                "SET EMPTYVALUE=\r\n"
+                "SET PRESET=from config\r\n"
+                "SET LASTLINE=no line end\x1a");
+  unsetenv("HELP");
+  unsetenv("MYVAR");
+  unsetenv("SPACED");
+  unsetenv("REMMED");
+  unsetenv("SETNOTASET");
+  unsetenv("EMPTYVALUE");
+  unsetenv("LASTLINE");
+  setenv("PRESET", "from caller", 1);
+  setenv("PATH", "/usr/bin:/bin", 1);
+
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"HELP", "C:\\OS2\\HELP;D:\\MORE;"},
+      {"MYVAR", "mixed Case value"},
+      {"SPACED", " x"},
+      {"PATH", "/usr/bin:/bin"},
+      {"PRESET", "from caller"},
+      {"EMPTYVALUE", ""},
+      {"LASTLINE", "no line end"},
+      {"REMMED", "<unset>"},
+      {"SETNOTASET", "<unset>"},
+      {"MyVar", "<unset>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Env(c.name), c.expected) << c.name;
+}
+
+TEST(EnvironmentImport, RunsOncePerProcessAndAgainAfterReset) {
+  TempSystem sys;
+  unsetenv("HELP");
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(Env("HELP"), "C:\\OS2\\HELP;");
+  unsetenv("HELP");
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(Env("HELP"), "<unset>");
+  os2::ResetSystemForTesting();
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(Env("HELP"), "C:\\OS2\\HELP;");
+}
+
+// ---- Name lookup ----
+
+class PathLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys.WriteFile("C:\\Data\\ReadMe.txt", "hello");
+    sys.WriteFile("C:\\OS2\\HELP\\x.hlp", "");
+    sys.LinkDrive('d', sys.Base() + "/ddisk");
+    sys.WriteFile("D:\\Stuff\\x.txt", "");
+    ASSERT_EQ(symlink((sys.Base() + "/nowhere").c_str(), (sys.Root() + "/drives/e:").c_str()), 0);
+    sys.ChangeDir("C:\\OS2");
+  }
+  TempSystem sys;
+};
+
+TEST_F(PathLookup, TableOfCases) {
+  const std::string longName(256, 'a');
+  std::string longPath = "C:\\";
+  while (longPath.size() < 260) longPath += "abcdefghi\\";
+  longPath.resize(260);
+  struct Case {
+    std::string path;
+    Lookup lookup;
+    APIRET rc;
+    std::string full;  // when rc is 0
+    bool exists;
+  } cases[] = {
+      {"c:\\os2\\help", Lookup::Existing, NO_ERROR, "C:\\OS2\\HELP", true},
+      {"C:/Data/readme.TXT", Lookup::Existing, NO_ERROR, "C:\\Data\\ReadMe.txt", true},
+      {"C:\\DATA\\\\README.TXT", Lookup::Existing, NO_ERROR, "C:\\Data\\ReadMe.txt", true},
+      {"help", Lookup::Existing, NO_ERROR, "C:\\OS2\\HELP", true},
+      {"help\\X.HLP", Lookup::Existing, NO_ERROR, "C:\\OS2\\HELP\\x.hlp", true},
+      {".\\help\\.\\x.hlp", Lookup::Existing, NO_ERROR, "C:\\OS2\\HELP\\x.hlp", true},
+      {"..\\data\\readme.txt", Lookup::Existing, NO_ERROR, "C:\\Data\\ReadMe.txt", true},
+      {"\\data", Lookup::Existing, NO_ERROR, "C:\\Data", true},
+      {"/Data/ReadMe.txt", Lookup::Existing, NO_ERROR, "C:\\Data\\ReadMe.txt", true},
+      {"..\\..\\..\\..\\data", Lookup::Existing, NO_ERROR, "C:\\Data", true},
+      {"C:\\..\\..", Lookup::Existing, NO_ERROR, "C:\\", true},
+      {"C:", Lookup::Existing, NO_ERROR, "C:\\OS2", true},
+      {"C:\\", Lookup::Existing, NO_ERROR, "C:\\", true},
+      {"d:stuff\\X.TXT", Lookup::Existing, NO_ERROR, "D:\\Stuff\\x.txt", true},
+      {"D:\\Stuff\\New.txt", Lookup::ParentExists, NO_ERROR, "D:\\Stuff\\New.txt", false},
+      {"d:\\stuff\\new.TXT", Lookup::ParentExists, NO_ERROR, "D:\\Stuff\\new.TXT", false},
+      {"d:\\stuff\\X.txt", Lookup::ParentExists, NO_ERROR, "D:\\Stuff\\x.txt", true},
+      {"D:\\Stuff\\New.txt", Lookup::Existing, ERROR_FILE_NOT_FOUND, "", false},
+      {"D:\\Missing\\x", Lookup::ParentExists, ERROR_PATH_NOT_FOUND, "", false},
+      {"C:\\Data\\ReadMe.txt\\x", Lookup::ParentExists, ERROR_PATH_NOT_FOUND, "", false},
+      {"E:\\x", Lookup::ParentExists, ERROR_INVALID_DRIVE, "", false},
+      {"Q:\\x", Lookup::ParentExists, ERROR_INVALID_DRIVE, "", false},
+      {"q:", Lookup::Existing, ERROR_INVALID_DRIVE, "", false},
+      {"C:\\a<b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a>b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a|b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a\"b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a:b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a\x01" "b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\a*b", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\Data\\?", Lookup::ParentExists, ERROR_INVALID_NAME, "", false},
+      {"C:\\" + longName, Lookup::ParentExists, ERROR_FILENAME_EXCED_RANGE, "", false},
+      {longPath, Lookup::ParentExists, ERROR_FILENAME_EXCED_RANGE, "", false},
+      {"", Lookup::Existing, ERROR_PATH_NOT_FOUND, "", false},
+      {"\\\\server\\share", Lookup::Existing, ERROR_PATH_NOT_FOUND, "", false},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath r;
+    r.full = "poison";
+    APIRET rc = os2::ResolvePath(c.path, c.lookup, r);
+    EXPECT_EQ(rc, c.rc) << c.path;
+    if (rc == NO_ERROR && c.rc == NO_ERROR) {
+      EXPECT_EQ(r.full, c.full) << c.path;
+      EXPECT_EQ(r.exists, c.exists) << c.path;
+    }
+  }
+}
+
+TEST_F(PathLookup, HostPathUsesStoredCaseAndNewNamesAsGiven) {
+  ResolvedPath r;
+  ASSERT_EQ(os2::ResolvePath("c:\\DATA\\newFile.TXT", Lookup::ParentExists, r), NO_ERROR);
+  EXPECT_EQ(r.host, sys.DriveC() + "/Data/newFile.TXT");
+  EXPECT_EQ(r.name, "newFile.TXT");
+  EXPECT_FALSE(r.exists);
+  ASSERT_EQ(os2::ResolvePath("c:\\data\\readme.txt", Lookup::Existing, r), NO_ERROR);
+  EXPECT_EQ(r.host, sys.DriveC() + "/Data/ReadMe.txt");
+  EXPECT_EQ(r.name, "ReadMe.txt");
+}
+
+TEST_F(PathLookup, ExactCaseWinsOverAnotherCase) {
+  sys.WriteFile("C:\\Data\\README.TXT", "upper");
+  ResolvedPath r;
+  ASSERT_EQ(os2::ResolvePath("C:\\Data\\README.TXT", Lookup::Existing, r), NO_ERROR);
+  EXPECT_EQ(r.name, "README.TXT");
+  ASSERT_EQ(os2::ResolvePath("C:\\Data\\ReadMe.txt", Lookup::Existing, r), NO_ERROR);
+  EXPECT_EQ(r.name, "ReadMe.txt");
+}
+
+TEST_F(PathLookup, DotDotAtTheRootOfDriveZStaysOnTheDrive) {
+  ResolvedPath r;
+  ASSERT_EQ(os2::ResolvePath("Z:\\..\\..\\tmp\\..", Lookup::Existing, r), NO_ERROR);
+  EXPECT_EQ(r.full, "Z:\\");
+  EXPECT_EQ(r.host, "/");
+}
+
+TEST(PathPattern, SplitsDirectoryAndPattern) {
+  TempSystem sys;
+  sys.WriteFile("C:\\Data\\a.txt", "");
+  sys.ChangeDir("C:\\Data");
+  struct Case {
+    const char* spec;
+    APIRET rc;
+    const char* dir;
+    const char* pattern;
+  } cases[] = {
+      {"c:\\data\\*.txt", NO_ERROR, "C:\\Data", "*.txt"},
+      {"C:/Data/a.txt", NO_ERROR, "C:\\Data", "a.txt"},
+      {"*.*", NO_ERROR, "C:\\Data", "*.*"},
+      {"C:*", NO_ERROR, "C:\\Data", "*"},
+      {"\\CONFIG.SYS", NO_ERROR, "C:\\", "CONFIG.SYS"},
+      {"C:\\Missing\\*", ERROR_PATH_NOT_FOUND, "", ""},
+      {"C:\\Data\\a.txt\\*", ERROR_PATH_NOT_FOUND, "", ""},
+      {"C:\\Da*\\a.txt", ERROR_INVALID_NAME, "", ""},
+      {"C:\\Data\\a|b", ERROR_INVALID_NAME, "", ""},
+      {"R:\\*", ERROR_INVALID_DRIVE, "", ""},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath dir;
+    std::string pattern = "poison";
+    APIRET rc = os2::ResolvePattern(c.spec, dir, pattern);
+    EXPECT_EQ(rc, c.rc) << c.spec;
+    if (rc == NO_ERROR && c.rc == NO_ERROR) {
+      EXPECT_EQ(dir.full, c.dir) << c.spec;
+      EXPECT_EQ(pattern, c.pattern) << c.spec;
+    }
+  }
+}
+
+// ---- Current drive and directory ----
+
+TEST(CurrentDrive, HostWorkingDirectorySeenThroughTheLongestDriveMatch) {
+  TempSystem sys;
+  sys.WriteFile("C:\\OS2\\HELP\\x", "");
+  sys.LinkDrive('d', sys.Base() + "/ddisk");
+  sys.WriteFile("D:\\Stuff\\x", "");
+  sys.LinkDrive('f', sys.DriveC() + "/OS2");  // a drive inside another
+
+  std::string zDir = sys.Base().substr(1);
+  for (char& c : zDir) {
+    if (c == '/') c = '\\';
+  }
+  struct Case {
+    std::string host;
+    ULONG drive;
+    std::string dir;
+  } cases[] = {
+      {sys.Base(), 26, zDir},
+      {"/", 26, ""},
+      {sys.DriveC(), 3, ""},
+      {sys.DriveC() + "/OS2/HELP", 6, "HELP"},
+      {sys.DriveC() + "/DESKTOP", 3, "DESKTOP"},
+      {sys.Base() + "/ddisk/Stuff", 4, "Stuff"},
+      {sys.Root() + "/drives/d:/Stuff", 4, "Stuff"},
+  };
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  for (const Case& c : cases) {
+    ASSERT_EQ(chdir(c.host.c_str()), 0) << c.host;
+    ULONG drive = 99;
+    std::string dir = "poison";
+    ASSERT_EQ(os2::CurrentDriveAndDir(drive, dir), NO_ERROR) << c.host;
+    EXPECT_EQ(drive, c.drive) << c.host;
+    EXPECT_EQ(dir, c.dir) << c.host;
+
+    ULONG disk = 99, map = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+    EXPECT_EQ(disk, c.drive);
+    EXPECT_EQ(map, (1u << 2) | (1u << 3) | (1u << 5) | (1u << 25));
+  }
+}
+
+TEST(CurrentDrive, NoDriveHoldsTheWorkingDirectory) {
+  TempSystem sys;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  ASSERT_EQ(unlink((sys.Root() + "/drives/z:").c_str()), 0);
+  ULONG drive = 0;
+  std::string dir;
+  EXPECT_EQ(os2::CurrentDriveAndDir(drive, dir), ERROR_INVALID_DRIVE);
+  ULONG disk = 0, map = 0;
+  EXPECT_EQ(DosQueryCurrentDisk(&disk, &map), ERROR_INVALID_DRIVE);
+}
+
+// ---- The errno table ----
+
+TEST(ErrnoTable, MapsToTheSystemsCodes) {
+  struct Case {
+    int err;
+    APIRET rc;
+  } cases[] = {
+      {0, NO_ERROR},
+      {ENOENT, ERROR_FILE_NOT_FOUND},
+      {ENOTDIR, ERROR_PATH_NOT_FOUND},
+      {EACCES, ERROR_ACCESS_DENIED},
+      {EPERM, ERROR_ACCESS_DENIED},
+      {EROFS, ERROR_WRITE_PROTECT},
+      {EIO, ERROR_WRITE_FAULT},
+      {EBUSY, ERROR_SHARING_VIOLATION},
+      {ENOSPC, ERROR_DISK_FULL},
+      {EDQUOT, ERROR_DISK_FULL},
+      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+      {EEXIST, ERROR_FILE_EXISTS},
+      {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+      {EXDEV, ERROR_NOT_SAME_DEVICE},
+      {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+      {EINVAL, ERROR_INVALID_PARAMETER},
+      {EHOSTDOWN, ERROR_GEN_FAILURE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os2::ApiretFromErrno(c.err), c.rc) << c.err;
+}
+
+}  // namespace

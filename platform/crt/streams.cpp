@@ -1,0 +1,309 @@
+// C runtime streams with OS/2 semantics, opened by OS/2 path. A text stream
+// is an ordinary FILE* made with fopencookie over a host file descriptor;
+// its cookie translates line ends: "\n" is written as CR LF, CR LF is read
+// as "\n", a lone CR is kept, and a Ctrl-Z that is the file's last byte ends
+// the input. Binary streams are plain host streams.
+//
+// Positions in a text stream count the bytes of the file. Seeking to the
+// start or the end is exact; ftell in the middle of a text stream that has
+// dropped CRs is not, as the C standard allows for text streams.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/cp/internal.h"
+#include "platform/cp/system.h"
+
+namespace os2 {
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kCtrlZ = '\x1a';
+
+class TextFile {
+ public:
+  explicit TextFile(int fd) : fd_(fd) {}
+  ~TextFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  ssize_t Read(char* out, size_t size) {
+    size_t produced = 0;
+    while (produced < size) {
+      if (pos_ == len_) {
+        if (!Fill() || pos_ == len_) break;  // a read error, or the end of the file
+      }
+      char c = raw_[pos_];
+      if (c == kCR || c == kCtrlZ) {
+        // Both depend on the byte after them: make sure it is here, or that
+        // the file ends there.
+        if (pos_ + 1 == len_ && !eof_) {
+          if (!Fill()) break;
+          continue;
+        }
+        bool last = pos_ + 1 == len_;
+        if (c == kCR) {
+          if (!last && raw_[pos_ + 1] == kLF) {
+            out[produced++] = kLF;
+            pos_ += 2;
+          } else {
+            out[produced++] = kCR;
+            ++pos_;
+          }
+        } else if (last) {
+          ++pos_;  // the final Ctrl-Z ends the input and is not delivered
+        } else {
+          out[produced++] = kCtrlZ;
+          ++pos_;
+        }
+        continue;
+      }
+      out[produced++] = c;
+      ++pos_;
+    }
+    if (produced == 0 && error_) {
+      error_ = false;
+      errno = savedErrno_;
+      return -1;
+    }
+    return static_cast<ssize_t>(produced);
+  }
+
+  ssize_t Write(const char* in, size_t size) {
+    std::array<char, 8192> chunk;
+    size_t consumed = 0;
+    while (consumed < size) {
+      size_t n = 0;
+      size_t taken = 0;
+      while (consumed + taken < size && n + 2 <= chunk.size()) {
+        char c = in[consumed + taken++];
+        if (c == kLF) chunk[n++] = kCR;
+        chunk[n++] = c;
+      }
+      size_t written = 0;
+      while (written < n) {
+        ssize_t w = ::write(fd_, chunk.data() + written, n - written);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return static_cast<ssize_t>(consumed);  // an error: glibc marks the stream
+        written += static_cast<size_t>(w);
+      }
+      consumed += taken;
+    }
+    return static_cast<ssize_t>(consumed);
+  }
+
+  int Seek(off64_t* offset, int whence) {
+    off64_t target;
+    if (whence == SEEK_CUR) {
+      off64_t here = ::lseek64(fd_, 0, SEEK_CUR);
+      if (here < 0) return -1;
+      target = here - static_cast<off64_t>(len_ - pos_) + *offset;
+      target = ::lseek64(fd_, target, SEEK_SET);
+    } else {
+      target = ::lseek64(fd_, *offset, whence);
+    }
+    if (target < 0) return -1;
+    pos_ = len_ = 0;
+    eof_ = false;
+    *offset = target;
+    return 0;
+  }
+
+  int Close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : EOF;
+  }
+
+ private:
+  // Reads more raw bytes after the unread ones. False on a read error;
+  // eof_ tells whether this read found the end of the file.
+  bool Fill() {
+    if (pos_ > 0) {
+      std::memmove(raw_.data(), raw_.data() + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+    }
+    for (;;) {
+      ssize_t n = ::read(fd_, raw_.data() + len_, raw_.size() - len_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = true;
+        savedErrno_ = errno;
+        return false;
+      }
+      eof_ = n == 0;
+      len_ += static_cast<size_t>(n);
+      return true;
+    }
+  }
+
+  int fd_;
+  std::array<char, 8192> raw_{};
+  size_t pos_ = 0, len_ = 0;
+  bool eof_ = false;
+  bool error_ = false;
+  int savedErrno_ = 0;
+};
+
+ssize_t CookieRead(void* cookie, char* buf, size_t size) {
+  return static_cast<TextFile*>(cookie)->Read(buf, size);
+}
+ssize_t CookieWrite(void* cookie, const char* buf, size_t size) {
+  return static_cast<TextFile*>(cookie)->Write(buf, size);
+}
+int CookieSeek(void* cookie, off64_t* offset, int whence) {
+  return static_cast<TextFile*>(cookie)->Seek(offset, whence);
+}
+int CookieClose(void* cookie) {
+  std::unique_ptr<TextFile> file(static_cast<TextFile*>(cookie));
+  return file->Close();
+}
+
+struct ModeInfo {
+  std::string_view mode;
+  int flags;
+  bool binary;
+  const char* stdioMode;  // the mode for fopencookie or fdopen
+};
+
+constexpr ModeInfo kModes[] = {
+    {"r", O_RDONLY, false, "r"},
+    {"w", O_WRONLY | O_CREAT | O_TRUNC, false, "w"},
+    {"a", O_WRONLY | O_CREAT | O_APPEND, false, "a"},
+    {"r+", O_RDWR, false, "r+"},
+    {"w+", O_RDWR | O_CREAT | O_TRUNC, false, "w+"},
+    {"a+", O_RDWR | O_CREAT | O_APPEND, false, "a+"},
+    {"rb", O_RDONLY, true, "r"},
+    {"wb", O_WRONLY | O_CREAT | O_TRUNC, true, "w"},
+    {"ab", O_WRONLY | O_CREAT | O_APPEND, true, "a"},
+    {"r+b", O_RDWR, true, "r+"},
+    {"rb+", O_RDWR, true, "r+"},
+    {"w+b", O_RDWR | O_CREAT | O_TRUNC, true, "w+"},
+    {"wb+", O_RDWR | O_CREAT | O_TRUNC, true, "w+"},
+    {"a+b", O_RDWR | O_CREAT | O_APPEND, true, "a+"},
+    {"ab+", O_RDWR | O_CREAT | O_APPEND, true, "a+"},
+};
+
+const ModeInfo* FindMode(std::string_view mode) {
+  for (const ModeInfo& m : kModes) {
+    if (m.mode == mode) return &m;
+  }
+  return nullptr;
+}
+
+// Resolves an OS/2 path for a C library call; on failure sets errno.
+bool ResolveForCrt(const char* path, Lookup lookup, ResolvedPath& out) {
+  APIRET rc = ResolvePath(path, lookup, out);
+  if (rc != NO_ERROR) {
+    errno = detail::ErrnoFromApiret(rc);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+FILE* os2_fopen(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const ModeInfo* m = FindMode(mode);
+  if (m == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bool creates = (m->flags & O_CREAT) != 0;
+  ResolvedPath resolved;
+  if (!ResolveForCrt(path, creates ? Lookup::ParentExists : Lookup::Existing, resolved)) return nullptr;
+  if (resolved.name.empty()) {  // the root of a drive
+    errno = EISDIR;
+    return nullptr;
+  }
+  int fd = ::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  if (m->binary) {
+    FILE* f = fdopen(fd, m->stdioMode);
+    if (f == nullptr) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+    }
+    return f;
+  }
+  auto file = std::make_unique<TextFile>(fd);
+  cookie_io_functions_t io{CookieRead, CookieWrite, CookieSeek, CookieClose};
+  FILE* f = fopencookie(file.get(), m->stdioMode, io);
+  if (f == nullptr) return nullptr;  // the cookie closes its descriptor
+  file.release();
+  return f;
+}
+
+int os2_remove(const char* path) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  APIRET rc = DosDelete(path);
+  if (rc != NO_ERROR) {
+    errno = detail::ErrnoFromApiret(rc);
+    return -1;
+  }
+  return 0;
+}
+
+int os2_rename(const char* oldPath, const char* newPath) {
+  if (oldPath == nullptr || newPath == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  ResolvedPath from, to;
+  if (!ResolveForCrt(oldPath, Lookup::Existing, from)) return -1;
+  if (!ResolveForCrt(newPath, Lookup::ParentExists, to)) return -1;
+  if (from.full[0] != to.full[0]) {
+    errno = detail::ErrnoFromApiret(ERROR_NOT_SAME_DEVICE);
+    return -1;
+  }
+  if (from.name.empty() || to.name.empty()) {  // a drive's root
+    errno = EACCES;
+    return -1;
+  }
+  std::string target = to.host;
+  if (to.exists && to.host == from.host) {
+    // The same entry named in another case: a rename that changes the case.
+    std::string_view given(newPath);
+    size_t cut = given.find_last_of("\\/:");
+    if (cut != std::string_view::npos) given.remove_prefix(cut + 1);
+    size_t slash = target.find_last_of('/');
+    if (ValidComponent(given) && slash != std::string::npos) {
+      target = target.substr(0, slash + 1) + std::string(given);
+    }
+  }
+  // The host's rename replaces an existing target in one step.
+  return ::rename(from.host.c_str(), target.c_str());
+}
+
+}  // extern "C"
