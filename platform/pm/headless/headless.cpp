@@ -15,10 +15,10 @@
 namespace pm {
 namespace {
 
-// Polls at the end of the script after which a program that still runs is
-// taken to be stuck: each one closed the window (when one was up) and the
-// program did not end.
-constexpr int kMaxClosesAtEnd = 100;
+// Looks for input in a row with nothing to take (the script at its end, or
+// no dialog up) after which a program is taken to be stuck. At the end of
+// the script each one closes the window.
+constexpr int kMaxIdlePolls = 100;
 
 // Only the characters that would break a line are put in caret notation, for
 // the script lines that are echoed "as written" (they are in caret notation
@@ -111,14 +111,19 @@ class Headless : public Backend {
     if (ms >= 100) Write("sleep " + std::to_string(ms));
   }
 
+  // One script line per look for input. With no dialog up nothing can be
+  // done, so the line waits (a finished program ends before the rest of its
+  // script is read).
   void PollInput() override {
+    HWND dialog = Dialog();
     std::optional<std::string> line = PeekLine();
-    if (!line) {
-      CloseAtEnd();
+    if (dialog == NULLHANDLE || !line) {
+      Idle(dialog);
       return;
     }
+    idlePolls_ = 0;
     ++next_;
-    Take(*line);
+    Take(*line, dialog);
   }
 
   ULONG RunMessageBox(HWND, std::string_view text, std::string_view caption, ULONG style) override {
@@ -225,11 +230,10 @@ class Headless : public Backend {
     Write(std::string("ignored ") + Reason(r) + " " + EchoLine(line));
   }
 
-  void Take(const std::string& line) {
+  void Take(const std::string& line, HWND dialog) {
     std::string_view rest = line;
     bool hasRest;
     std::string_view command = Word(rest, hasRest);
-    HWND dialog = Dialog();
     ULONG id;
 
     if (command == "close" && !hasRest) return Act(line, [&] { return UserClose(dialog); });
@@ -259,16 +263,18 @@ class Headless : public Backend {
     Write("ignored unknown " + EchoLine(line));
   }
 
-  void CloseAtEnd() {
-    if (++closesAtEnd_ > kMaxClosesAtEnd) {
-      Write("error the script has ended and the program still runs after " +
-            std::to_string(kMaxClosesAtEnd) + " closes of its window");
+  // At the end of the script the user closes the window. A program that
+  // still runs after many such looks for input (or that never puts up a
+  // dialog to take the script) would loop for ever: it is stopped.
+  void Idle(HWND dialog) {
+    if (++idlePolls_ > kMaxIdlePolls) {
+      Write("error the program still runs after " + std::to_string(kMaxIdlePolls) +
+            " looks for input with " +
+            (dialog == NULLHANDLE ? std::string("no dialog up") : "the script at its end") +
+            "; stopping it");
       exit(1);
     }
-    HWND dialog = Dialog();
-    // With no dialog up there is nothing a person could close.
-    if (dialog == NULLHANDLE) return;
-    Act("close", [&] { return UserClose(dialog); });
+    if (dialog != NULLHANDLE) Act("close", [&] { return UserClose(dialog); });
   }
 
   std::vector<std::string> script_;
@@ -276,7 +282,7 @@ class Headless : public Backend {
   FILE* out_;
   int screenW_, screenH_;
   std::optional<std::string> pending_;
-  int closesAtEnd_ = 0;
+  int idlePolls_ = 0;
   bool exited_ = false;
 };
 

@@ -16,6 +16,12 @@
 //
 // A TEXT is the rest of the line after one blank, as it stands, in caret
 // notation: a character below 0x20 as ^@ .. ^_, and '^' as ^^.
+//
+// Script lines are taken one per look for input (WinPeekMsg with an empty
+// queue) while a dialog is up, acting on the newest dialog; answer lines
+// only while a box is up. At the end of the script the user closes the
+// window. A program that goes on looking for input 100 times in a row with
+// nothing to take is stopped: an error line, then exit status 1.
 #pragma once
 
 #include <memory>

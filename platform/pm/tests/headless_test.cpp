@@ -174,6 +174,19 @@ TEST_F(HeadlessTest, AtTheEndOfTheScriptTheUserClosesTheWindow) {
   EXPECT_EQ(Received(), (std::vector<Msg>{{WM_CLOSE, 0, 0}, {WM_COMMAND, DID_CANCEL, CMDSRC_OTHER}}));
 }
 
+TEST_F(HeadlessTest, LinesWaitWhileNoDialogIsUp) {
+  StartHeadless({"press 1", "answer ok"});
+  HWND first = LoadFilled();
+  WinDismissDlg(first, 2);
+  for (int i = 0; i < 3; ++i) PollOnce();
+  EXPECT_EQ(Transcript().back(), "dismiss 1000 2");
+  HWND second = LoadFilled();
+  PollOnce();
+  EXPECT_EQ(TranscriptFrom("user press 1"),
+            (std::vector<std::string>{"user press 1", "dismiss 1000 1"}));
+  EXPECT_FALSE(WinIsWindowVisible(second));
+}
+
 TEST_F(HeadlessTest, CheckBoxesChangeOnlyWhenTheUserChangesThem) {
   StartHeadless({"check 200 1", "check 200 1", "press 200", "check 200 0"});
   HWND dlg = LoadFilled();
@@ -397,8 +410,28 @@ TEST_F(ProcessDeathTest, AProgramThatOutlivesItsScriptIsStopped) {
   ASSERT_GE(t.size(), 3u);
   EXPECT_EQ(t.front(), "show 1000");
   EXPECT_EQ(std::count(t.begin(), t.end(), "user close"), 100);
-  EXPECT_EQ(t[t.size() - 2].rfind("error the script has ended", 0), 0u) << t[t.size() - 2];
+  EXPECT_EQ(t[t.size() - 2].rfind("error the program still runs after 100 looks for input", 0), 0u)
+      << t[t.size() - 2];
   EXPECT_EQ(t.back(), "exit 1");
+}
+
+TEST_F(ProcessDeathTest, AProgramThatNeverPutsUpADialogIsStopped) {
+  std::string transcript = Path("transcript");
+  std::string script = Path("script");
+  WriteFile("script", "press 1\n");
+  EXPECT_EXIT(
+      {
+        UseEnvironment({{"PM_UI", "headless"}, {"PM_SCRIPT", script.c_str()},
+                        {"PM_TRANSCRIPT", transcript.c_str()}});
+        QMSG q;
+        for (;;) WinPeekMsg(1, &q, NULLHANDLE, 0, 0, PM_REMOVE);
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::vector<std::string> t = Transcript();
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].rfind("error ", 0), 0u);
+  EXPECT_NE(t[0].find("no dialog up"), std::string::npos) << t[0];
+  EXPECT_EQ(t[1], "exit 1");
 }
 
 }  // namespace
