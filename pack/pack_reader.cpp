@@ -1,0 +1,218 @@
+#include <cstdio>
+#include <cstring>
+
+#include "pack/pack.h"
+
+namespace pack {
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+  return text;
+}
+
+[[noreturn]] void Damaged(const std::string& what) {
+  throw FormatError(ErrorKind::Damaged, "damaged pack: " + what);
+}
+
+// Names the other PACK variants; returns nothing for an unknown signature.
+const char* VariantName(const uint8_t* header, size_t available) {
+  if (header[0] != 0xA5 || header[1] != 0x96) return nullptr;
+  if (header[2] == 0xFF && header[3] == 0xFF) return "an older single-file PACK (A5 96 FF FF)";
+  if (header[2] == 0x00 && header[3] == 0x14) return "an older single-file PACK (A5 96 00 14)";
+  if (header[2] == 0x14 && header[3] == 0x0A) return "an older single-file PACK (A5 96 14 0A)";
+  if (header[2] == 0xFD && header[3] == 0xFF && available >= 30 &&
+      std::memcmp(header + 24, "FTCOMP", 6) == 0) {
+    return "PACK2 (A5 96 FD FF), which uses another compression";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Reader::Reader(std::span<const uint8_t> file) : file_(file) {
+  const size_t size = file.size();
+  size_t offset = 0;
+  for (;;) {
+    const size_t available = size - offset;
+    if (available < 4) {
+      if (offset == 0) {
+        throw FormatError(ErrorKind::Damaged,
+                          "not a PACK file: it is only " + std::to_string(size) + " bytes long");
+      }
+      Damaged("the member header at offset " + std::to_string(offset) + " is cut short");
+    }
+    const uint8_t* h = file.data() + offset;
+    if (!(h[0] == 0xA5 && h[1] == 0x96 && h[2] == 0xFE && h[3] == 0xFF)) {
+      if (const char* variant = VariantName(h, available)) {
+        throw FormatError(ErrorKind::Unsupported, std::string("unsupported PACK variant: ") +
+                                                      variant + "; only A5 96 FE FF is read");
+      }
+      if (offset == 0) {
+        throw FormatError(ErrorKind::Damaged,
+                          "not a PACK file: it does not begin with the signature A5 96 FE FF");
+      }
+      Damaged("the member at offset " + std::to_string(offset) +
+              " does not begin with the PACK signature");
+    }
+    if (available < kHeaderSize) {
+      Damaged("the member header at offset " + std::to_string(offset) + " is cut short (" +
+              std::to_string(available) + " of 26 bytes)");
+    }
+
+    Member m;
+    m.offset = static_cast<uint32_t>(offset);
+    m.dosDate = Le16(h + 4);
+    m.dosTime = Le16(h + 6);
+    m.attributes = h[8];
+    m.eaOffset = Le32(h + 12);
+    m.statedSize = Le32(h + 16);
+    m.nextOffset = Le32(h + 20);
+    const uint16_t nameLength = Le16(h + 24);
+
+    if (m.nextOffset != 0) {
+      if (m.nextOffset <= offset) {
+        Damaged("the next member offset " + Hex(m.nextOffset) + " of the member at offset " +
+                std::to_string(offset) + " does not lie after it");
+      }
+      if (m.nextOffset > size) {
+        Damaged("next member offset past the end of the file (" + Hex(m.nextOffset) + ", file " +
+                std::to_string(size) + " bytes)");
+      }
+      m.end = m.nextOffset;
+    } else {
+      if (size > UINT32_MAX) Damaged("the file is larger than a pack can describe");
+      m.end = static_cast<uint32_t>(size);
+    }
+    if (kHeaderSize + nameLength > m.end - offset) {
+      Damaged("the header and name of the member at offset " + std::to_string(offset) +
+              " run past the member's end");
+    }
+    const char* name = reinterpret_cast<const char*>(h + kHeaderSize);
+    const void* nul = std::memchr(name, 0, nameLength);
+    m.storedPath.assign(name, nul ? static_cast<const char*>(nul) - name : nameLength);
+    m.dataBegin = static_cast<uint32_t>(offset + kHeaderSize + nameLength);
+    if (m.eaOffset != 0) {
+      if (m.eaOffset < m.dataBegin || m.eaOffset > m.end) {
+        Damaged("the EA offset " + Hex(m.eaOffset) + " of " + m.storedPath +
+                " lies outside the member");
+      }
+      m.dataEnd = m.eaOffset;
+    } else {
+      m.dataEnd = m.end;
+    }
+    members_.push_back(std::move(m));
+    if (members_.back().nextOffset == 0) break;
+    offset = members_.back().nextOffset;
+  }
+}
+
+void Reader::ReadData(const Member& m, std::vector<uint8_t>& out, DecodeStats* stats) const {
+  auto data = file_.subspan(m.dataBegin, m.dataEnd - m.dataBegin);
+  const bool check = m.SizeKnown();
+  // A decoded size is a 32-bit number; more than that is never right.
+  const size_t limit = check ? m.statedSize : UINT32_MAX;
+  try {
+    LzwDecode(data, out, limit, stats);
+  } catch (const FormatError& e) {
+    throw FormatError(e.kind(), std::string(e.what()) + " in " + m.storedPath);
+  }
+  if (check && out.size() != m.statedSize) {
+    Damaged("the size of " + m.storedPath + " does not match its data (" +
+            std::to_string(m.statedSize) + " bytes stated, " + std::to_string(out.size()) +
+            " decoded)");
+  }
+}
+
+std::vector<uint8_t> Reader::ReadData(const Member& m) const {
+  std::vector<uint8_t> out;
+  ReadData(m, out);
+  return out;
+}
+
+std::vector<ExtendedAttribute> Reader::ReadEas(const Member& m) const {
+  std::vector<ExtendedAttribute> eas;
+  if (m.eaOffset == 0) return eas;
+  std::vector<uint8_t> block;
+  try {
+    LzwDecode(file_.subspan(m.eaOffset, m.end - m.eaOffset), block, UINT32_MAX);
+  } catch (const FormatError& e) {
+    throw FormatError(e.kind(), std::string(e.what()) + " in the EAs of " + m.storedPath);
+  }
+  const auto bad = [&](const char* what) {
+    Damaged(std::string("the EAs of ") + m.storedPath + " are malformed (" + what + ")");
+  };
+  size_t at = 0;
+  while (at < block.size()) {
+    if (block.size() - at < 8) bad("a record header is cut short");
+    const uint8_t* r = block.data() + at;
+    const uint32_t next = Le32(r);
+    ExtendedAttribute ea;
+    ea.flags = r[4];
+    const size_t nameLength = r[5];
+    const size_t valueLength = Le16(r + 6);
+    const size_t recordLength = 8 + nameLength + 1 + valueLength;
+    if (recordLength > block.size() - at) bad("a record runs past the block's end");
+    if (next != 0 && next < recordLength) bad("a record overlaps the next");
+    ea.name.assign(reinterpret_cast<const char*>(r + 8), nameLength);
+    const uint8_t* value = r + 8 + nameLength + 1;
+    ea.value.assign(value, value + valueLength);
+    eas.push_back(std::move(ea));
+    if (next == 0) break;
+    if (next > block.size() - at) bad("a record's next offset lies past the block's end");
+    at += next;
+  }
+  return eas;
+}
+
+bool EaText(const ExtendedAttribute& ea, std::string& text) {
+  const std::vector<uint8_t>& v = ea.value;
+  if (v.size() < 4) return false;
+  const uint16_t type = Le16(v.data());
+  if (type == kEaText) {
+    const size_t length = Le16(v.data() + 2);
+    if (length > v.size() - 4) return false;
+    text.assign(reinterpret_cast<const char*>(v.data() + 4), length);
+    return true;
+  }
+  if (type == kEaMultiValued || type == kEaMultiOneType) {
+    // Type, code page, count, then the entries: each with its own type
+    // (FFDF), or one type after the count for all of them (FFDE).
+    if (v.size() < 6) return false;
+    size_t at = 6;
+    const size_t count = Le16(v.data() + 4);
+    uint16_t shared = 0;
+    if (type == kEaMultiOneType) {
+      if (v.size() < 8) return false;
+      shared = Le16(v.data() + 6);
+      at = 8;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t entryType = shared;
+      if (type == kEaMultiValued) {
+        if (v.size() - at < 2) return false;
+        entryType = Le16(v.data() + at);
+        at += 2;
+      }
+      if (v.size() - at < 2) return false;
+      const size_t length = Le16(v.data() + at);
+      at += 2;
+      if (length > v.size() - at) return false;
+      if (entryType == kEaText) {
+        text.assign(reinterpret_cast<const char*>(v.data() + at), length);
+        return true;
+      }
+      at += length;
+    }
+  }
+  return false;
+}
+
+}  // namespace pack

@@ -1,0 +1,28 @@
+// The unpack command on host paths, for the standalone tool.
+#pragma once
+
+#include <string>
+
+#include "pack/unpack.h"
+
+namespace pack {
+
+// Paths are host paths. A bare drive ("C:") has no meaning on the host: it
+// is refused, unless a root folder was given, which then stands for the
+// drive (each member at its stored path under the root).
+class HostPlace : public UnpackPlace {
+ public:
+  explicit HostPlace(std::string root = {}) : root_(std::move(root)) {}
+
+  bool FindPack(const std::string& name, std::string& host, Failure& failure) override;
+  bool OpenTarget(const std::string& target, bool& tree, Failure& failure) override;
+  bool PlaceMember(const std::vector<std::string>& components, bool makeDirectory,
+                   std::string& host, std::string& display, Failure& failure) override;
+
+ private:
+  std::string root_;
+  std::string base_;  // the target directory, or the root of a tree
+  bool tree_ = false;
+};
+
+}  // namespace pack

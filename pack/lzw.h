@@ -1,0 +1,40 @@
+// The PACK codec: 12-bit LZW whose table never resets; when it is full the
+// oldest childless entry is recycled. Codes are 12 bits, most significant
+// bit first; code 0 ends the data, 1-256 are the bytes 0-255, 257-4095 are
+// table strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pack {
+
+struct DecodeStats {
+  uint64_t codes = 0;  // codes read, the end code not counted
+  // Steps in which the recycled entry was the previous code itself (legal,
+  // but never written by our encoder).
+  uint64_t selfPrefixSteps = 0;
+};
+
+struct EncodeStats {
+  uint64_t codes = 0;  // codes written, the end code not counted
+  // Times the longest match was the head of the recycle queue and its
+  // prefix was written instead, so that a decoder never meets the
+  // self-prefix case in our output.
+  uint64_t backoffs = 0;
+};
+
+// Decodes one compressed region into out (replacing its content). Stops at
+// code 0 or when fewer bytes remain than the next code needs; bytes after
+// the end code are ignored. More than limit decoded bytes is an error.
+// Corrupt data throws FormatError (pack/pack.h) with a message in plain
+// words; no input makes it loop, overrun a buffer or crash.
+void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
+               DecodeStats* stats = nullptr);
+
+// Encodes data, the end code and padding included.
+std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats = nullptr);
+
+}  // namespace pack

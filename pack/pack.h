@@ -1,0 +1,137 @@
+// The OS/2 PACK container (signature A5 96 FE FF): a chain of members, each a
+// 26-byte header, the stored path, the compressed data and an optional
+// compressed block of extended attributes. All numbers are little-endian and
+// every offset counts from the start of the file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/lzw.h"
+
+namespace pack {
+
+enum class ErrorKind {
+  Damaged,      // not a pack, or a pack whose structure or data is broken
+  Unsupported,  // another PACK variant, named in the message
+};
+
+// Every rejection of a pack: a message in plain words, fit to show a user.
+class FormatError : public std::runtime_error {
+ public:
+  FormatError(ErrorKind kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+constexpr size_t kHeaderSize = 26;
+
+// Attribute bits of a member, as OS/2 has them.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchived = 0x20;
+
+// A stated size of 1 means "not known" in some genuine packs: it is not
+// checked against the decoded data.
+constexpr uint32_t kSizeUnknown = 1;
+
+struct Member {
+  uint32_t offset = 0;      // of the member's header
+  std::string storedPath;   // as stored, up to the first NUL of its field
+  uint16_t dosDate = 0;     // both 0: no time stamp
+  uint16_t dosTime = 0;
+  uint8_t attributes = 0;
+  uint32_t eaOffset = 0;    // 0: no EA block
+  uint32_t statedSize = 0;
+  uint32_t nextOffset = 0;  // 0: the last member
+  uint32_t dataBegin = 0;   // the compressed data: [dataBegin, dataEnd)
+  uint32_t dataEnd = 0;
+  uint32_t end = 0;         // the member's end; an EA block is [eaOffset, end)
+
+  bool HasTimeStamp() const { return dosDate != 0 || dosTime != 0; }
+  bool SizeKnown() const { return statedSize != kSizeUnknown; }
+};
+
+struct ExtendedAttribute {
+  uint8_t flags = 0;
+  std::string name;
+  std::vector<uint8_t> value;  // the typed value as stored: 2-byte type first
+};
+
+// Typed EA values.
+constexpr uint16_t kEaBinary = 0xFFFE;
+constexpr uint16_t kEaText = 0xFFFD;
+constexpr uint16_t kEaIcon = 0xFFF9;
+constexpr uint16_t kEaMultiValued = 0xFFDF;   // each entry with its own type
+constexpr uint16_t kEaMultiOneType = 0xFFDE;  // one type for all entries
+
+// The text of a text value, or of the first text in a multi-valued one;
+// false when the value holds no text.
+bool EaText(const ExtendedAttribute& ea, std::string& text);
+
+class Reader {
+ public:
+  // Walks the member chain of a pack held in memory (the bytes must outlive
+  // the reader) and checks every header. Throws FormatError.
+  explicit Reader(std::span<const uint8_t> file);
+
+  const std::vector<Member>& members() const { return members_; }
+
+  // Decodes a member's data and checks it against the stated size. Throws
+  // FormatError.
+  void ReadData(const Member& member, std::vector<uint8_t>& out, DecodeStats* stats = nullptr) const;
+  std::vector<uint8_t> ReadData(const Member& member) const;
+
+  // Decodes and parses a member's EA block (none: empty). Throws FormatError.
+  std::vector<ExtendedAttribute> ReadEas(const Member& member) const;
+
+ private:
+  std::span<const uint8_t> file_;
+  std::vector<Member> members_;
+};
+
+struct NewMember {
+  std::string storedPath;  // e.g. "\VORBEX\VORBEX.EXE"
+  std::span<const uint8_t> data;
+  uint16_t dosDate = 0;
+  uint16_t dosTime = 0;
+  uint8_t attributes = kAttrArchived;
+};
+
+struct WriteStats {
+  EncodeStats encode;  // summed over the members
+};
+
+// Builds a pack of the members in order, with no EA blocks. The caller
+// checks the stored paths (CheckStoredPath); a path that cannot be stored
+// at all (empty, with a NUL, too long for its field) or data of 4 GiB or more
+// throws std::invalid_argument.
+std::vector<uint8_t> WritePack(std::span<const NewMember> members, WriteStats* stats = nullptr);
+
+// Checks a stored path for unpacking and splits it at its backslashes: one
+// leading backslash is allowed; a drive, a forward slash (a host path), an
+// empty component, "." or "..", or a component that is not a valid OS/2
+// file name is refused with the reason in why.
+bool CheckStoredPath(std::string_view stored, std::vector<std::string>& components,
+                     std::string& why);
+
+// A valid OS/2 file name component: not empty, at most 255 characters, no
+// control character and none of < > : " / \ | * ?
+bool ValidFileName(std::string_view name);
+
+// DOS time stamps in local time. FromDosStamp is false for a stamp that is
+// absent or names no real date; ToDosStamp clamps to 1980-2107.
+bool FromDosStamp(uint16_t dosDate, uint16_t dosTime, std::time_t& when);
+void ToDosStamp(std::time_t when, uint16_t& dosDate, uint16_t& dosTime);
+
+}  // namespace pack

@@ -1,0 +1,168 @@
+#include "pack/lzw.h"
+
+#include <gtest/gtest.h>
+
+#include "pack/pack.h"
+#include "pack/tests/test_support.h"
+
+namespace pack {
+namespace {
+
+using testing::Bytes;
+using testing::Fixture;
+using testing::MixedData;
+using testing::RandomBytes;
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, size_t limit = SIZE_MAX,
+                            DecodeStats* stats = nullptr) {
+  std::vector<uint8_t> out;
+  LzwDecode(in, out, limit, stats);
+  return out;
+}
+
+TEST(Lzw, GoldenVectorEncodesExactly) {
+  EncodeStats stats;
+  std::vector<uint8_t> packed = LzwEncode(Bytes("ABABABA"), &stats);
+  EXPECT_EQ(packed, (std::vector<uint8_t>{0x04, 0x20, 0x43, 0x10, 0x11, 0x03, 0x00, 0x00}));
+  EXPECT_EQ(stats.codes, 4u);
+  EXPECT_EQ(Decode(packed), Bytes("ABABABA"));
+}
+
+struct RoundTrip {
+  const char* name;
+  std::vector<uint8_t> data;
+};
+
+std::vector<RoundTrip> RoundTrips() {
+  std::vector<uint8_t> all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<uint8_t>(i));
+  std::vector<uint8_t> allTwice = all;
+  allTwice.insert(allTwice.end(), all.rbegin(), all.rend());
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += "SET PATH=C:\\OS2;C:\\VORBEX;line " + std::to_string(i * 7919 % 1000) + "\r\n";
+  }
+  return {
+      {"empty", {}},
+      {"one byte", {0x7F}},
+      {"one zero byte", {0x00}},
+      {"two bytes", {0xFF, 0x00}},
+      {"long run of one byte", std::vector<uint8_t>(300000, 'x')},
+      {"all 256 values", all},
+      {"all 256 values forth and back", allTwice},
+      {"text", Bytes(text)},
+      {"random", RandomBytes(70000, 7)},
+      {"mixed, over 1 MB", MixedData(1300000, 11)},
+      {"random, over 1 MB", RandomBytes(1100000, 3)},
+  };
+}
+
+TEST(Lzw, RoundTripsThroughEncoderAndDecoder) {
+  for (const RoundTrip& c : RoundTrips()) {
+    SCOPED_TRACE(c.name);
+    EncodeStats encode;
+    std::vector<uint8_t> packed = LzwEncode(c.data, &encode);
+    DecodeStats decode;
+    std::vector<uint8_t> back = Decode(packed, c.data.size(), &decode);
+    EXPECT_EQ(back, c.data);
+    EXPECT_EQ(decode.codes, encode.codes);
+    // Our encoder never writes the self-prefix case.
+    EXPECT_EQ(decode.selfPrefixSteps, 0u);
+    // Codes are 12 bits: the end code and padding are all that is added.
+    EXPECT_EQ(packed.size(), (encode.codes + 1) / 2 * 3 + ((encode.codes + 1) % 2 ? 2 : 0));
+  }
+}
+
+TEST(Lzw, EncoderBacksOffInsteadOfWritingTheSelfPrefixCase) {
+  // Data written by another encoder without the back-off hits the case; our
+  // encoder meets the same table states and must step around them.
+  const std::vector<uint8_t> edge = Fixture("edge.dat");
+  const std::vector<std::vector<uint8_t>> inputs = {edge, MixedData(1300000, 11)};
+  for (const auto& data : inputs) {
+    EncodeStats encode;
+    std::vector<uint8_t> packed = LzwEncode(data, &encode);
+    EXPECT_GT(encode.backoffs, 0u);
+    DecodeStats decode;
+    EXPECT_EQ(Decode(packed, data.size(), &decode), data);
+    EXPECT_EQ(decode.selfPrefixSteps, 0u);
+  }
+}
+
+struct Corrupt {
+  const char* name;
+  std::vector<uint8_t> stream;
+  size_t limit;
+  const char* message;  // part of the error's text
+};
+
+TEST(Lzw, CorruptStreamsAreErrors) {
+  const std::vector<Corrupt> cases = {
+      // 300 first: no table entry exists yet.
+      {"first code is a table code", {0x12, 0xC0, 0x00}, SIZE_MAX, "first code is not a byte code"},
+      // 'A', then 500 while only 257 is about to be made.
+      {"code refers to an empty entry", {0x04, 0x21, 0xF4, 0x00, 0x00}, SIZE_MAX, "empty table entry"},
+      {"longer than allowed", {0x04, 0x20, 0x43, 0x10, 0x11, 0x03, 0x00, 0x00}, 6, "longer than the stated size"},
+      {"one byte when none is allowed", {0x04, 0x20, 0x00}, 0, "longer than the stated size"},
+  };
+  for (const Corrupt& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out;
+    try {
+      LzwDecode(c.stream, out, c.limit);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Damaged);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Lzw, StopsAtTheEndCodeOrWhenTheInputRunsOut) {
+  // After the end code anything may follow.
+  EXPECT_EQ(Decode({0x04, 0x20, 0x43, 0x10, 0x11, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF}),
+            Bytes("ABABABA"));
+  // No end code: decoding stops when a whole code no longer fits.
+  EXPECT_EQ(Decode({0x04, 0x20, 0x43, 0x10, 0x11, 0x03}), Bytes("ABABABA"));
+  EXPECT_EQ(Decode({0x04, 0x20, 0x43, 0x10, 0x11}), Bytes("ABAB"));
+  EXPECT_EQ(Decode({0x04, 0x20, 0x43, 0x10}), Bytes("AB"));
+  EXPECT_EQ(Decode({0x04}), Bytes(""));
+  EXPECT_EQ(Decode({}), Bytes(""));
+  EXPECT_EQ(Decode({0x00, 0x04, 0x20}), Bytes(""));
+}
+
+TEST(Lzw, NoInputCrashesOrOverrunsTheLimit) {
+  // Random streams and damaged copies of a real one: each either decodes
+  // within its limit or is an error.
+  std::vector<uint8_t> good = LzwEncode(MixedData(20000, 5));
+  int errors = 0, decoded = 0;
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    std::vector<uint8_t> stream;
+    if (seed % 2) {
+      stream = RandomBytes(1 + seed * 7 % 3000, seed);
+      // Start with a byte code so that the decoder gets going.
+      stream[0] = 0x04;
+      if (stream.size() > 1) stream[1] &= 0x1F;
+    } else {
+      stream = good;
+      std::vector<uint8_t> noise = RandomBytes(4, seed);
+      stream[(seed * 131) % stream.size()] ^= static_cast<uint8_t>(noise[0] | 1);
+      stream[(seed * 977) % stream.size()] ^= noise[1];
+    }
+    const size_t limit = seed % 3 ? SIZE_MAX : 5000;
+    std::vector<uint8_t> out;
+    try {
+      LzwDecode(stream, out, limit);
+      EXPECT_LE(out.size(), limit);
+      ++decoded;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Damaged);
+      ++errors;
+    }
+  }
+  // Both outcomes occur, so the loop really exercised the error paths.
+  EXPECT_GT(errors, 0);
+  EXPECT_GT(decoded, 0);
+}
+
+}  // namespace
+}  // namespace pack

@@ -1,0 +1,146 @@
+// The command interpreter's built-in unpack, run as the installer runs it:
+// through os2_system on an emulated system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+#include "pack/tests/test_support.h"
+#include "platform/os2.h"
+#include "platform/testing/temp_system.h"
+
+namespace pack {
+namespace {
+
+using pack::testing::Bytes;
+using pack::testing::Fixture;
+using pack::testing::Names;
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// Makes every directory of an OS/2 path that is missing.
+void MakeDirs(const std::string& path) {
+  for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
+    std::string part = path.substr(0, at);
+    DosCreateDir(part.c_str(), nullptr);
+    if (at == std::string::npos) break;
+  }
+}
+
+class BuiltinUnpack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys_.WriteFile("C:\\execute.pk@", Text(Fixture("multi.pk@")));
+  }
+  int Run(const std::string& line) { return os2_system(line.c_str()); }
+  std::string Read(const std::string& os2Path) { return sys_.ReadFile(os2Path); }
+
+  os2::testing::TempSystem sys_;
+};
+
+TEST_F(BuiltinUnpack, UnpacksEveryMemberIntoTheDirectory) {
+  MakeDirs("C:\\VORBEX");
+  ASSERT_EQ(Run("unpack C:\\execute.pk@ C:\\VORBEX"), 0);
+  EXPECT_EQ(Read("C:\\VORBEX\\FIRST.DLL"), Text(Fixture("multi/FIRST.DLL")));
+  EXPECT_EQ(Read("C:\\VORBEX\\SECOND.TXT"), Text(Fixture("multi/SECOND.TXT")));
+  EXPECT_EQ(Read("C:\\VORBEX\\THIRD.BIN"), Text(Fixture("multi/THIRD.BIN")));
+  EXPECT_EQ(Names(sys_.Host("C:\\VORBEX")),
+            (std::set<std::string>{"FIRST.DLL", "SECOND.TXT", "THIRD.BIN"}));
+  struct stat st;
+  ASSERT_EQ(stat(sys_.Host("C:\\VORBEX\\FIRST.DLL").c_str(), &st), 0);
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, 2001);
+  EXPECT_EQ(tm.tm_hour, 4);
+  EXPECT_EQ(tm.tm_sec, 6);
+}
+
+TEST_F(BuiltinUnpack, OneNamedMemberIntoTheHelpDirectory) {
+  const std::vector<uint8_t> help = Bytes("help file"), exe = Bytes("program");
+  std::vector<NewMember> members(2);
+  members[0] = {"\\VORBEX\\VORBEX.EXE", exe};
+  members[1] = {"\\VORBEX\\VORBEX.HLP", help};
+  sys_.WriteFile("C:\\execute.pk@", Text(WritePack(members)));
+  MakeDirs("C:\\OS2\\HELP");
+  ASSERT_EQ(Run("unpack C:\\execute.pk@ C:\\OS2\\HELP /n:vorbex.hlp"), 0);
+  EXPECT_EQ(Read("C:\\OS2\\HELP\\VORBEX.HLP"), "help file");
+  EXPECT_FALSE(sys_.Exists("C:\\OS2\\HELP\\VORBEX.EXE"));
+}
+
+TEST_F(BuiltinUnpack, QuotedPathsWithBlanks) {
+  MakeDirs("C:\\Program Files\\VORBEX");
+  MakeDirs("C:\\My Packs");
+  sys_.WriteFile("C:\\My Packs\\doc.pk@", Text(Fixture("abab.pk@")));
+  ASSERT_EQ(Run("unpack \"C:\\My Packs\\doc.pk@\" \"C:\\Program Files\\VORBEX\""), 0);
+  EXPECT_EQ(Read("C:\\Program Files\\VORBEX\\A.TXT"), "ABABABA");
+  // Unquoted, the blank splits the directory into two words.
+  EXPECT_NE(Run("unpack C:\\execute.pk@ C:\\Program Files\\VORBEX"), 0);
+}
+
+TEST_F(BuiltinUnpack, BareDrivePutsMembersAtTheirStoredPaths) {
+  ASSERT_EQ(Run("unpack C:\\execute.pk@ c:"), 0);
+  EXPECT_EQ(Read("C:\\OS2\\DLL\\FIRST.DLL"), Text(Fixture("multi/FIRST.DLL")));
+  EXPECT_EQ(Read("C:\\OS2\\SECOND.TXT"), Text(Fixture("multi/SECOND.TXT")));
+  EXPECT_EQ(Read("C:\\THIRD.BIN"), Text(Fixture("multi/THIRD.BIN")));
+}
+
+TEST_F(BuiltinUnpack, NamesAreFoundIgnoringCaseAndExistingFilesReplaced) {
+  MakeDirs("C:\\VORBEX");
+  sys_.WriteFile("C:\\VORBEX\\first.dll", "old");
+  ASSERT_EQ(Run("unpack c:\\EXECUTE.PK@ c:\\vorbex"), 0);
+  // The existing file keeps its name's case and gets the new content.
+  EXPECT_EQ(Read("C:\\VORBEX\\first.dll"), Text(Fixture("multi/FIRST.DLL")));
+  EXPECT_FALSE(sys_.Exists("C:\\VORBEX\\FIRST.DLL"));
+}
+
+TEST_F(BuiltinUnpack, RelativePathsAndNoTarget) {
+  MakeDirs("C:\\WORK");
+  sys_.ChangeDir("C:\\WORK");
+  ASSERT_EQ(Run("unpack ..\\execute.pk@ /N:third.bin"), 0);
+  EXPECT_EQ(Read("C:\\WORK\\THIRD.BIN"), Text(Fixture("multi/THIRD.BIN")));
+}
+
+struct Failing {
+  const char* name;
+  const char* line;
+  int code;
+};
+
+TEST_F(BuiltinUnpack, FailuresReturnTheirCodesAndWriteNothing) {
+  MakeDirs("C:\\VORBEX");
+  sys_.WriteFile("C:\\bad.pk@", Text(Fixture("bad-corrupt.pk@")));
+  sys_.WriteFile("C:\\cut.pk@", Text(Fixture("bad-truncated.pk@")));
+  const std::vector<Failing> cases = {
+      {"pack missing", "unpack C:\\none.pk@ C:\\VORBEX", ERROR_FILE_NOT_FOUND},
+      {"target missing", "unpack C:\\execute.pk@ C:\\NOWHERE", ERROR_PATH_NOT_FOUND},
+      {"no member of that name", "unpack C:\\execute.pk@ C:\\VORBEX /n:none.dll", ERROR_FILE_NOT_FOUND},
+      {"damaged data", "unpack C:\\bad.pk@ C:\\VORBEX", ERROR_INVALID_DATA},
+      {"damaged chain", "unpack C:\\cut.pk@ C:\\VORBEX", ERROR_INVALID_DATA},
+      {"usage", "unpack", ERROR_INVALID_PARAMETER},
+      {"drive that does not exist", "unpack C:\\execute.pk@ Q:", ERROR_INVALID_DRIVE},
+  };
+  for (const Failing& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.line), c.code);
+    EXPECT_TRUE(Names(sys_.Host("C:\\VORBEX")).empty());
+  }
+}
+
+TEST_F(BuiltinUnpack, RefusesStoredPathsThatLeaveTheTarget) {
+  const std::vector<uint8_t> data = Bytes("x");
+  std::vector<NewMember> members(2);
+  members[0] = {"\\GOOD.TXT", data};
+  members[1] = {"\\..\\..\\EVIL.TXT", data};
+  sys_.WriteFile("C:\\evil.pk@", Text(WritePack(members)));
+  MakeDirs("C:\\VORBEX\\SUB");
+  EXPECT_EQ(Run("unpack C:\\evil.pk@ C:\\VORBEX\\SUB"), ERROR_INVALID_NAME);
+  EXPECT_EQ(Run("unpack C:\\evil.pk@ C:"), ERROR_INVALID_NAME);
+  EXPECT_TRUE(Names(sys_.Host("C:\\VORBEX\\SUB")).empty());
+  EXPECT_FALSE(sys_.Exists("C:\\GOOD.TXT"));
+  EXPECT_FALSE(sys_.Exists("C:\\EVIL.TXT"));
+}
+
+}  // namespace
+}  // namespace pack

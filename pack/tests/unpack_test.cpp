@@ -1,0 +1,280 @@
+// The unpack command's engine on host paths.
+#include "pack/unpack.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "pack/host_place.h"
+#include "pack/pack.h"
+#include "pack/tests/test_support.h"
+
+namespace pack {
+namespace {
+
+using testing::Bytes;
+using testing::Fixture;
+using testing::Names;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+// Runs the command and keeps what it printed.
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+Outcome Unpack(const std::vector<std::string>& args, const std::string& root = {}) {
+  HostPlace place(root);
+  UnpackOutput output;
+  output.out = std::tmpfile();
+  output.err = std::tmpfile();
+  Outcome r;
+  r.code = RunUnpack(args, place, output);
+  r.out = Slurp(output.out);
+  r.err = Slurp(output.err);
+  return r;
+}
+
+std::string FixturePath(const std::string& name) { return std::string(PACK_TEST_DATA) + "/" + name; }
+
+void ExpectLocalTime(const std::string& path, int y, int mo, int d, int h, int mi, int s) {
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, y);
+  EXPECT_EQ(tm.tm_mon + 1, mo);
+  EXPECT_EQ(tm.tm_mday, d);
+  EXPECT_EQ(tm.tm_hour, h);
+  EXPECT_EQ(tm.tm_min, mi);
+  EXPECT_EQ(tm.tm_sec, s);
+}
+
+bool Writable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+TEST(Unpack, WritesEveryMemberIntoTheDirectory) {
+  ScratchDir dir;
+  Outcome r = Unpack({FixturePath("multi.pk@"), dir.path()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"FIRST.DLL", "SECOND.TXT", "THIRD.BIN"}));
+  for (const char* name : {"FIRST.DLL", "SECOND.TXT", "THIRD.BIN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadBytes(dir / name) == Fixture(std::string("multi/") + name));
+    ExpectLocalTime(dir / name, 2001, 2, 3, 4, 5, 6);
+    EXPECT_TRUE(Writable(dir / name));  // attribute 20: archived only
+  }
+}
+
+TEST(Unpack, KeepsTheTimeStampOfTheGoldenVector) {
+  ScratchDir dir;
+  ASSERT_EQ(Unpack({FixturePath("abab.pk@"), dir.path()}).code, 0);
+  EXPECT_EQ(ReadBytes(dir / "A.TXT"), Bytes("ABABABA"));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "A.TXT").c_str(), &st), 0);
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, 1995);
+  EXPECT_EQ(tm.tm_mon + 1, 6);
+  EXPECT_EQ(tm.tm_mday, 15);
+}
+
+TEST(Unpack, OneMemberByNameIgnoringCase) {
+  for (const char* option : {"/n:second.txt", "/N:SECOND.TXT", "/N:Second.Txt"}) {
+    SCOPED_TRACE(option);
+    ScratchDir dir;
+    Outcome r = Unpack({FixturePath("multi.pk@"), dir.path(), option});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"SECOND.TXT"});
+    EXPECT_TRUE(ReadBytes(dir / "SECOND.TXT") == Fixture("multi/SECOND.TXT"));
+  }
+}
+
+TEST(Unpack, NoMemberOfThatNameIsAnError) {
+  ScratchDir dir;
+  Outcome r = Unpack({FixturePath("multi.pk@"), dir.path(), "/N:FOURTH.TXT"});
+  EXPECT_EQ(r.code, rc::kFileNotFound);
+  EXPECT_NE(r.err.find("holds no member named FOURTH.TXT"), std::string::npos) << r.err;
+  EXPECT_TRUE(Names(dir.path()).empty());
+}
+
+TEST(Unpack, ShowListsAndWritesNothing) {
+  ScratchDir dir;
+  Outcome r = Unpack({FixturePath("multi.pk@"), dir.path(), "/SHOW"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Names(dir.path()).empty());
+  EXPECT_EQ(r.out,
+            "      1800  2001-02-03 04:05:06  ----A  \\OS2\\DLL\\FIRST.DLL\n"
+            "      1250  2001-02-03 04:05:06  ----A  \\OS2\\SECOND.TXT\n"
+            "      2560  2001-02-03 04:05:06  ----A  \\THIRD.BIN\n");
+}
+
+TEST(Unpack, BareDriveNeedsARootOnTheHost) {
+  ScratchDir dir;
+  Outcome refused = Unpack({FixturePath("multi.pk@"), "C:"});
+  EXPECT_EQ(refused.code, rc::kInvalidParameter);
+  EXPECT_NE(refused.err.find("--root"), std::string::npos) << refused.err;
+
+  Outcome r = Unpack({FixturePath("multi.pk@"), "c:"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ReadBytes(dir / "OS2/DLL/FIRST.DLL") == Fixture("multi/FIRST.DLL"));
+  EXPECT_TRUE(ReadBytes(dir / "OS2/SECOND.TXT") == Fixture("multi/SECOND.TXT"));
+  EXPECT_TRUE(ReadBytes(dir / "THIRD.BIN") == Fixture("multi/THIRD.BIN"));
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"OS2", "THIRD.BIN"}));
+}
+
+struct CommandError {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  const char* message;
+};
+
+TEST(Unpack, CommandLineAndPlaceErrors) {
+  ScratchDir dir;
+  const std::string multi = FixturePath("multi.pk@");
+  const std::vector<CommandError> cases = {
+      {"no arguments", {}, rc::kInvalidParameter, "no pack file given"},
+      {"three paths", {multi, dir.path(), "extra"}, rc::kInvalidParameter, "too many arguments"},
+      {"empty /N:", {multi, dir.path(), "/N:"}, rc::kInvalidParameter, "/N: needs a file name"},
+      {"/N: twice", {multi, dir.path(), "/N:A", "/n:B"}, rc::kInvalidParameter, "twice"},
+      {"pack missing", {dir / "none.pk@", dir.path()}, rc::kFileNotFound, "none.pk@"},
+      {"target missing", {multi, dir / "nowhere"}, rc::kPathNotFound, "does not exist"},
+      {"target is a file", {multi, multi}, rc::kPathNotFound, "is not a directory"},
+      {"pack is a directory", {dir.path(), dir.path()}, rc::kAccessDenied, "cannot read"},
+  };
+  for (const CommandError& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Unpack(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("unpack: ", 0), 0u) << r.err;
+    EXPECT_TRUE(Names(dir.path()).empty());
+  }
+}
+
+TEST(Unpack, UsageErrorsShowTheUsage) {
+  Outcome r = Unpack({});
+  EXPECT_NE(r.err.find("usage: unpack PACKFILE [TARGET] [/N:name] [/SHOW]"), std::string::npos);
+}
+
+struct DamagedCase {
+  const char* file;
+  int code;
+  const char* message;
+};
+
+TEST(Unpack, DamagedPacksLeaveNoFileBehind) {
+  const std::vector<DamagedCase> cases = {
+      {"bad-truncated.pk@", rc::kInvalidData, "damaged pack: next member offset past the end of the file"},
+      {"bad-size.pk@", rc::kInvalidData, "does not match its data"},
+      {"bad-corrupt.pk@", rc::kInvalidData, "damaged pack"},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    Outcome r = Unpack({FixturePath(c.file), dir.path()});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // The damage is in the chain or the first member: nothing is written,
+    // no temporary file stays.
+    EXPECT_TRUE(Names(dir.path()).empty());
+  }
+}
+
+TEST(Unpack, ADamagedSecondMemberLeavesTheFirstCompleteAndNoTornFile) {
+  const std::vector<uint8_t> one = testing::MixedData(50000, 1), two = testing::MixedData(50000, 2);
+  std::vector<NewMember> members(3);
+  members[0] = {"\\ONE.DAT", one};
+  members[1] = {"\\TWO.DAT", two};
+  members[2] = {"\\THREE.DAT", one};
+  std::vector<uint8_t> bytes = WritePack(members);
+  Reader reader(bytes);
+  const Member& second = reader.members()[1];
+  // Damage the middle of the second member's data.
+  std::vector<uint8_t> damaged = bytes;
+  for (uint32_t i = second.dataBegin + 100; i < second.dataBegin + 130; ++i) damaged[i] = 0xFF;
+
+  ScratchDir dir;
+  WriteBytes(dir / "TWO.DAT", Bytes("old content"));  // an existing file stays as it was
+  WriteBytes(dir / "pack.pk@", damaged);
+  Outcome r = Unpack({dir / "pack.pk@", dir.path()});
+  EXPECT_EQ(r.code, rc::kInvalidData);
+  EXPECT_NE(r.err.find("TWO.DAT"), std::string::npos) << r.err;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"ONE.DAT", "TWO.DAT", "pack.pk@"}));
+  EXPECT_TRUE(ReadBytes(dir / "ONE.DAT") == one);
+  EXPECT_EQ(ReadBytes(dir / "TWO.DAT"), Bytes("old content"));
+}
+
+TEST(Unpack, RefusedStoredPathsWriteNothing) {
+  const std::vector<const char*> paths = {"\\..\\evil.txt", "\\A\\..\\..\\evil.txt", "\\.\\evil.txt",
+                                          "C:\\evil.txt",   "/tmp/evil.txt",         "\\A\\ev|il.txt"};
+  const std::vector<uint8_t> data = Bytes("evil");
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    std::vector<NewMember> members(2);
+    members[0] = {"\\GOOD.TXT", data};
+    members[1] = {path, data};
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "target").c_str(), 0777), 0);
+    WriteBytes(dir / "pack.pk@", WritePack(members));
+    for (const std::string& target : {dir / "target", std::string("C:")}) {
+      Outcome r = Unpack({dir / "pack.pk@", target}, dir / "target");
+      EXPECT_EQ(r.code, rc::kInvalidName);
+      EXPECT_NE(r.err.find("is refused"), std::string::npos) << r.err;
+      EXPECT_TRUE(Names(dir / "target").empty());
+      EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"pack.pk@", "target"}));
+    }
+  }
+}
+
+TEST(Unpack, KeepsReadOnlyAndReplacesExistingFiles) {
+  const std::vector<uint8_t> data = Bytes("new content");
+  std::vector<NewMember> members(2);
+  members[0] = {"\\RO.TXT", data, 0x2A43, 0x20A3, kAttrArchived | kAttrReadOnly};
+  members[1] = {"\\RW.TXT", data, 0x2A43, 0x20A3, kAttrArchived};
+  ScratchDir dir;
+  WriteBytes(dir / "pack.pk@", WritePack(members));
+  ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
+  WriteBytes(dir / "t/RW.TXT", Bytes("old"));
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass replaces a read-only file
+    SCOPED_TRACE(pass);
+    Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "t/RO.TXT"), data);
+    EXPECT_EQ(ReadBytes(dir / "t/RW.TXT"), data);
+    EXPECT_FALSE(Writable(dir / "t/RO.TXT"));
+    EXPECT_TRUE(Writable(dir / "t/RW.TXT"));
+    EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"RO.TXT", "RW.TXT"}));
+  }
+}
+
+TEST(Unpack, AnotherVariantIsNamed) {
+  ScratchDir dir;
+  std::vector<uint8_t> bytes = Fixture("abab.pk@");
+  bytes[2] = 0xFF;
+  WriteBytes(dir / "old.pk@", bytes);
+  Outcome r = Unpack({dir / "old.pk@", dir.path()});
+  EXPECT_EQ(r.code, rc::kNotSupported);
+  EXPECT_NE(r.err.find("unsupported PACK variant"), std::string::npos) << r.err;
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"old.pk@"});
+}
+
+}  // namespace
+}  // namespace pack

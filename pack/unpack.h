@@ -1,0 +1,107 @@
+// The unpack command, shared by the standalone tool (host paths) and the
+// command interpreter's built-in (OS/2 paths):
+//
+//   unpack PACKFILE [TARGET] [/N:name] [/SHOW]
+//
+// TARGET a directory: every member goes there under the last component of
+// its stored path. TARGET a bare drive ("C:"): every member goes to its
+// stored path on that drive, missing directories made. No TARGET: the
+// current directory. /N:name (either case) takes only the members whose
+// file name equals name, ignoring case; /SHOW lists and writes nothing.
+//
+// The whole pack is checked (member chain, the stored paths of the chosen
+// members) before anything is written. Members are then written one by one,
+// each decoded in full first and written to a hidden temporary file beside
+// its target that is renamed over it once complete, so the first failure
+// stops the command with every earlier member complete and no torn or
+// temporary file left.
+//
+// Exit codes are OS/2 return codes: 0 success; 2 pack file not found, or no
+// member matches /N:; 3 target directory missing; 13 damaged pack; 50 another
+// PACK variant; 87 usage; 123 a stored path refused; a write failure gives
+// the code of its errno (5 access denied, 112 disk full, 29 otherwise ...).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+namespace rc {
+constexpr int kOk = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kInvalidData = 13;
+constexpr int kWriteProtect = 19;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
+constexpr int kNotSupported = 50;
+constexpr int kInvalidParameter = 87;
+constexpr int kDiskFull = 112;
+constexpr int kInvalidName = 123;
+constexpr int kNameTooLong = 206;
+}  // namespace rc
+
+// A failure: the OS/2 return code and a message in plain words.
+struct Failure {
+  int code = 0;
+  std::string message;
+};
+
+// A small errno to return code table for the standalone tools (the platform
+// has its own, which its built-in uses).
+int CodeFromErrno(int err);
+
+// Reads a whole host file; 0 or an errno value.
+int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+struct FileStamp {
+  uint16_t dosDate = 0;  // both 0: leave the time stamp as the write sets it
+  uint16_t dosTime = 0;
+  uint8_t attributes = 0;  // read-only is kept; the other bits have no host form
+};
+
+// Replaces hostPath with bytes: writes and flushes a hidden temporary file
+// beside it, gives it the stamp, and renames it over the target. On any
+// failure the temporary file is removed and the target is untouched.
+// Returns 0 or an errno value.
+int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
+                const FileStamp& stamp);
+
+// Where the command's paths lead.
+class UnpackPlace {
+ public:
+  virtual ~UnpackPlace() = default;
+  // The host path of the pack file as named on the command line.
+  virtual bool FindPack(const std::string& name, std::string& host, Failure& failure) = 0;
+  // Takes the TARGET word (empty when none was given); tree is set when the
+  // members go to their stored paths (a bare drive).
+  virtual bool OpenTarget(const std::string& target, bool& tree, Failure& failure) = 0;
+  // The host path for a member whose checked stored path has these
+  // components; in a directory target only the last counts. In a tree it
+  // makes the missing directories on the way (and the last component too
+  // when makeDirectory is set). display is the path as a user names it.
+  virtual bool PlaceMember(const std::vector<std::string>& components, bool makeDirectory,
+                           std::string& host, std::string& display, Failure& failure) = 0;
+  virtual int CodeFromErrno(int err) { return pack::CodeFromErrno(err); }
+};
+
+struct UnpackOutput {
+  std::FILE* out = stdout;  // the /SHOW listing; with verbose, one line a file
+  std::FILE* err = stderr;  // messages, each starting with "unpack: "
+  bool verbose = false;
+};
+
+// The usage text (ends with a line break).
+const char* UnpackUsage();
+
+// Runs the command with the words after its name; returns the exit code.
+int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
+              const UnpackOutput& output = {});
+
+}  // namespace pack
