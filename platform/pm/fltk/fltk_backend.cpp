@@ -1,0 +1,560 @@
+// The window table mirrored onto FLTK widgets. Each frame becomes a
+// top-level Fl_Double_Window, each control a widget at its pixel position
+// (the table's coordinates are from the lower left, FLTK's from the upper
+// left: y is flipped against the parent's height). Widgets never decide
+// anything: a click or a key becomes a pm::User* call, and the widget is then
+// set back to what the table says.
+#include "platform/pm/fltk/fltk_backend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pm/fltk/icon_loader.h"
+#include "platform/pm/fltk/message_box.h"
+#include "platform/pm/fltk/widgets.h"
+#include "platform/pm/window.h"
+
+namespace pm {
+namespace {
+
+using fltk::kFont;
+using fltk::kFontSize;
+
+constexpr const char* kWindowClass = "vorbex-install";
+
+// Extra room around an entry field with ES_MARGIN: the border is drawn
+// outside the text rectangle, as the system's entry fields do.
+constexpr int kEntryMargin = 3;
+
+bool IsCheckBox(const Window& w) {
+  const ULONG kind = w.style & 0x000Fu;
+  return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+}
+
+// A top-level dialog. Escape and the window manager's close both call the
+// window's callback; FLTK is never allowed to hide the window itself.
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
+};
+
+struct Control {
+  HWND dialog = 0;
+  WindowClass cls = WindowClass::Static;
+  bool checkBox = false;
+  Fl_Widget* widget = nullptr;                 // owned by the dialog's window
+  std::unique_ptr<Fl_Text_Buffer> buffer;      // multi-line entry field
+  LONG originX = 0, originY = 0;               // widget offset from the control's rectangle
+};
+
+struct Dialog {
+  std::unique_ptr<DialogWindow> window;
+  LONG height = 0;  // the frame's height in pixels, the base of the flip
+};
+
+struct Action {
+  enum class Kind { Press, Check, Type, Select, Escape, Close } kind;
+  HWND dialog = 0;
+  HWND control = 0;
+  ULONG id = 0;
+  LONG index = 0;
+  bool checked = false;
+  std::string text;
+};
+
+class FltkBackend final : public Backend {
+ public:
+  FltkBackend() {
+    Fl::visible_focus(1);
+    Fl::scheme("gtk+");
+    FL_NORMAL_SIZE = kFontSize;
+    fl_font(kFont, kFontSize);
+    charHeight_ = fl_height();
+    const char* sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    avgCharWidth_ = static_cast<int>(std::lround(fl_width(sample) / 52.0));
+    if (avgCharWidth_ < 1) avgCharWidth_ = 1;
+    if (charHeight_ < 1) charHeight_ = 1;
+    instance_ = this;
+  }
+
+  int AvgCharWidth() const override { return avgCharWidth_; }
+  int CharHeight() const override { return charHeight_; }
+  int ScreenWidth() const override { return Fl::w(); }
+  int ScreenHeight() const override { return Fl::h(); }
+
+  void Created(const Window& w) override {
+    if (w.cls == WindowClass::Frame) {
+      BuildDialog(w);
+    } else if (dialogs_.count(w.parent) && !controls_.count(w.handle)) {
+      AddControl(w.parent, w);
+    }
+  }
+
+  void Destroyed(const Window& w) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      for (auto c = controls_.begin(); c != controls_.end();) {
+        c = c->second.dialog == w.handle ? controls_.erase(c) : std::next(c);
+      }
+      d->second.window->hide();
+      dialogs_.erase(d);  // deletes the widgets with their window
+      Fl::flush();
+      return;
+    }
+    if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      if (auto d = dialogs_.find(c->second.dialog); d != dialogs_.end()) {
+        d->second.window->remove(c->second.widget);
+        delete c->second.widget;
+      }
+      controls_.erase(c);
+      Refresh();
+    }
+  }
+
+  void TextChanged(const Window& w) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      d->second.window->copy_label(w.text.c_str());
+    } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      ApplyText(c->second, w);
+    }
+    Refresh();
+  }
+
+  void EnableChanged(const Window& w) override {
+    // A disabled frame (its box is up) looks as before: the box is modal.
+    if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      ApplyEnabled(c->second, w);
+      Refresh();
+    }
+  }
+
+  void CheckChanged(const Window& w) override {
+    if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      ApplyCheck(c->second, w);
+      Refresh();
+    }
+  }
+
+  void ListCleared(const Window& w) override {
+    if (auto* b = BrowserOf(w)) {
+      b->clear();
+      Refresh();
+    }
+  }
+
+  void ListInserted(const Window& w, int index) override {
+    auto* b = BrowserOf(w);
+    if (!b || index < 0 || index >= static_cast<int>(w.items.size())) return;
+    b->insert(index + 1, w.items[index].c_str());
+    ApplySelection(*b, w);
+    Refresh();
+  }
+
+  void ListSelected(const Window& w, int /*index*/) override {
+    if (auto* b = BrowserOf(w)) {
+      ApplySelection(*b, w);
+      Refresh();
+    }
+  }
+
+  void Moved(const Window& w) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      PlaceDialog(d->second, w);
+      Refresh();
+    } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      PlaceControl(c->second, w);
+      Refresh();
+    }
+  }
+
+  void Shown(const Window& w) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      d->second.window->show();
+    } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      c->second.widget->show();
+    }
+    Refresh();
+  }
+
+  void Hidden(const Window& w) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      d->second.window->hide();
+    } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
+      c->second.widget->hide();
+    }
+    Refresh();
+  }
+
+  void Dismissed(const Window& w, ULONG /*result*/) override {
+    if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
+      d->second.window->hide();
+      Refresh();
+    }
+  }
+
+  void Slept(ULONG /*ms*/) override { Refresh(); }
+
+  void PollInput() override {
+    Fl::check();
+    // Delivered after FLTK has returned: what the program does in answer
+    // (a whole install, a box) never runs inside a widget callback.
+    std::vector<Action> actions;
+    actions.swap(pending_);
+    for (const Action& a : actions) Deliver(a);
+  }
+
+  ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
+                      ULONG style) override {
+    Fl_Window* over = nullptr;
+    for (HWND h = owner; h != 0 && !over;) {
+      if (auto d = dialogs_.find(h); d != dialogs_.end()) {
+        over = d->second.window.get();
+      } else if (const Window* w = Find(h)) {
+        h = w->parent;
+      } else {
+        break;
+      }
+    }
+    return fltk::RunBox(over, text, caption, style);
+  }
+
+  void Exiting(int /*code*/) override {
+    for (auto& [handle, d] : dialogs_) d.window->hide();
+    Refresh();
+  }
+
+ private:
+  static FltkBackend* instance_;
+
+  // Draws what changed and waits until the server has it, so the change is
+  // on the screen also when no event is processed for a while.
+  static void Refresh() {
+    Fl::flush();
+    if (fl_display) XSync(fl_display, False);
+  }
+
+  void BuildDialog(const Window& frame) {
+    if (dialogs_.count(frame.handle)) return;
+    Dialog d;
+    d.height = frame.cy;
+    d.window = std::make_unique<DialogWindow>(0, 0, frame.cx, frame.cy);
+    d.window->end();
+    d.window->copy_label(frame.text.c_str());
+    d.window->xclass(kWindowClass);
+    d.window->callback(OnWindowClose, reinterpret_cast<void*>(static_cast<uintptr_t>(frame.handle)));
+    fltk::SetWindowIcons(*d.window);
+    PlaceDialog(d, frame);
+    dialogs_[frame.handle] = std::move(d);
+    for (HWND child : frame.children) {
+      if (const Window* c = Find(child)) AddControl(frame.handle, *c);
+    }
+  }
+
+  void PlaceDialog(Dialog& d, const Window& frame) {
+    const int top = ScreenHeight() - (frame.y + frame.cy);
+    d.height = frame.cy;
+    d.window->resize(frame.x, top, frame.cx, frame.cy);
+    d.window->size_range(frame.cx, frame.cy, frame.cx, frame.cy);
+  }
+
+  void PlaceControl(Control& c, const Window& w) {
+    const Dialog& d = dialogs_.at(c.dialog);
+    const int top = d.height - (w.y + w.cy);
+    c.widget->resize(w.x - c.originX, top - c.originY, w.cx + 2 * c.originX,
+                     w.cy + 2 * c.originY);
+  }
+
+  void AddControl(HWND dialog, const Window& w) {
+    Dialog& d = dialogs_.at(dialog);
+    Control c;
+    c.dialog = dialog;
+    c.cls = w.cls;
+    const void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(w.handle));
+    const Fl_Color foreground = fltk::ColorFromIndex(
+        ForegroundColorIndex(w).value_or(CLR_DEFAULT), FL_FOREGROUND_COLOR);
+    switch (w.cls) {
+      case WindowClass::Frame:
+        return;  // no nested dialogs
+      case WindowClass::Static:
+        if ((w.style & 0x000Fu) == SS_GROUPBOX) {
+          c.widget = new fltk::GroupBox(0, 0, 1, 1);
+        } else {
+          Fl_Align align = FL_ALIGN_LEFT;
+          if (w.style & DT_RIGHT) align = FL_ALIGN_RIGHT;
+          if (w.style & DT_CENTER) align = FL_ALIGN_CENTER;
+          c.widget = new fltk::PlainText(0, 0, 1, 1, align | FL_ALIGN_TOP);
+        }
+        c.widget->labelcolor(foreground);
+        break;
+      case WindowClass::Button:
+        c.checkBox = IsCheckBox(w);
+        if (c.checkBox) {
+          c.widget = new Fl_Check_Button(0, 0, 1, 1);
+        } else {
+          c.widget = new Fl_Button(0, 0, 1, 1);
+        }
+        c.widget->labeltype(fltk::PlainLabel());
+        c.widget->labelfont(kFont);
+        c.widget->labelsize(kFontSize);
+        c.widget->labelcolor(foreground);
+        c.widget->when(FL_WHEN_RELEASE);
+        break;
+      case WindowClass::EntryField: {
+        auto* input = new Fl_Input(0, 0, 1, 1);
+        input->textfont(kFont);
+        input->textsize(kFontSize);
+        input->textcolor(foreground);
+        input->when(FL_WHEN_CHANGED);
+        if (w.style & ES_MARGIN) c.originX = c.originY = kEntryMargin;
+        if (w.style & ES_READONLY) input->readonly(1);
+        c.widget = input;
+        break;
+      }
+      case WindowClass::ListBox: {
+        auto* browser = new Fl_Hold_Browser(0, 0, 1, 1);
+        browser->format_char(0);  // items are shown as they stand
+        browser->textfont(kFont);
+        browser->textsize(kFontSize);
+        browser->textcolor(foreground);
+        browser->has_scrollbar((w.style & LS_HORZSCROLL) ? Fl_Browser_::BOTH
+                                                         : Fl_Browser_::VERTICAL);
+        // Picking the selected entry again is a selection too.
+        browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
+        c.widget = browser;
+        break;
+      }
+      case WindowClass::Mle: {
+        auto* text = new Fl_Text_Display(0, 0, 1, 1);
+        c.buffer = std::make_unique<Fl_Text_Buffer>();
+        text->buffer(c.buffer.get());
+        text->textfont(kFont);
+        text->textsize(kFontSize);
+        text->textcolor(foreground);
+        if (w.style & MLS_WORDWRAP) text->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+        text->box((w.style & MLS_BORDER) ? FL_DOWN_BOX : FL_FLAT_BOX);
+        c.widget = text;
+        break;
+      }
+    }
+    c.widget->callback(OnWidget, const_cast<void*>(data));
+    d.window->insert(*c.widget, InsertIndex(dialog, w.handle));
+    auto& placed = controls_[w.handle] = std::move(c);
+    PlaceControl(placed, w);
+    ApplyText(placed, w);
+    ApplyEnabled(placed, w);
+    ApplyCheck(placed, w);
+    if (auto* b = BrowserOf(w)) ApplyItems(*b, w);
+    if (w.visible) placed.widget->show(); else placed.widget->hide();
+  }
+
+  // Tab follows the order of the frame's children, so a widget goes in
+  // after the mirrored controls that precede it there.
+  int InsertIndex(HWND dialog, HWND control) const {
+    const Window* frame = Find(dialog);
+    if (!frame) return 0;
+    int index = 0;
+    for (HWND child : frame->children) {
+      if (child == control) break;
+      if (controls_.count(child)) ++index;
+    }
+    return index;
+  }
+
+  Fl_Hold_Browser* BrowserOf(const Window& w) {
+    auto c = controls_.find(w.handle);
+    if (c == controls_.end() || c->second.cls != WindowClass::ListBox) return nullptr;
+    return static_cast<Fl_Hold_Browser*>(c->second.widget);
+  }
+
+  static void ApplyText(Control& c, const Window& w) {
+    switch (c.cls) {
+      case WindowClass::Frame:
+        break;
+      case WindowClass::Static:
+        if (auto* g = dynamic_cast<fltk::GroupBox*>(c.widget)) {
+          g->SetText(w.text);
+        } else {
+          static_cast<fltk::PlainText*>(c.widget)->SetText(w.text);
+        }
+        break;
+      case WindowClass::Button:
+        c.widget->copy_label(w.text.c_str());
+        c.widget->redraw();
+        break;
+      case WindowClass::EntryField: {
+        auto* input = static_cast<Fl_Input*>(c.widget);
+        // The user's own typing comes back here: leave the cursor alone.
+        if (w.text != input->value()) input->value(w.text.c_str(), static_cast<int>(w.text.size()));
+        break;
+      }
+      case WindowClass::ListBox:
+        break;
+      case WindowClass::Mle: {
+        const std::string shown = fltk::UnixLineEnds(w.text);
+        if (shown != c.buffer->text()) c.buffer->text(shown.c_str());
+        break;
+      }
+    }
+  }
+
+  static void ApplyEnabled(Control& c, const Window& w) {
+    if (w.enabled) {
+      c.widget->activate();
+    } else {
+      c.widget->deactivate();
+    }
+  }
+
+  static void ApplyCheck(Control& c, const Window& w) {
+    if (c.checkBox) static_cast<Fl_Check_Button*>(c.widget)->value(w.check ? 1 : 0);
+  }
+
+  static void ApplyItems(Fl_Hold_Browser& b, const Window& w) {
+    b.clear();
+    for (const std::string& item : w.items) b.add(item.c_str());
+    ApplySelection(b, w);
+  }
+
+  static void ApplySelection(Fl_Hold_Browser& b, const Window& w) {
+    const int line = w.selection >= 0 && w.selection < b.size() ? w.selection + 1 : 0;
+    if (line == b.value()) return;
+    if (line == 0) {
+      b.deselect();
+    } else {
+      b.select(line);
+      if (!b.displayed(line)) b.middleline(line);
+    }
+  }
+
+  // Sets a control's widget back to the table after the user acted on it.
+  void Sync(HWND hwnd) {
+    auto c = controls_.find(hwnd);
+    const Window* w = Find(hwnd);
+    if (c == controls_.end() || !w) return;
+    ApplyText(c->second, *w);
+    ApplyEnabled(c->second, *w);
+    ApplyCheck(c->second, *w);
+    if (auto* b = BrowserOf(*w)) {
+      if (b->size() != static_cast<int>(w->items.size())) {
+        ApplyItems(*b, *w);
+      } else {
+        ApplySelection(*b, *w);
+      }
+    }
+    c->second.widget->redraw();
+  }
+
+  void Deliver(const Action& a) {
+    switch (a.kind) {
+      case Action::Kind::Press: UserPress(a.dialog, a.id); break;
+      case Action::Kind::Check: UserCheck(a.dialog, a.id, a.checked); break;
+      case Action::Kind::Type: UserType(a.dialog, a.id, a.text); break;
+      case Action::Kind::Select: UserSelectIndex(a.control, a.index); break;
+      case Action::Kind::Escape: UserEscape(a.dialog); break;
+      case Action::Kind::Close: UserClose(a.dialog); break;
+    }
+    if (a.control) Sync(a.control);
+    Refresh();
+  }
+
+  void Queue(Action a) {
+    // Typing is reported as the field's whole text: only the latest counts.
+    if (a.kind == Action::Kind::Type && !pending_.empty() &&
+        pending_.back().kind == Action::Kind::Type && pending_.back().control == a.control) {
+      pending_.back() = std::move(a);
+      return;
+    }
+    pending_.push_back(std::move(a));
+  }
+
+  static void OnWidget(Fl_Widget* widget, void* data) {
+    FltkBackend& self = *instance_;
+    const HWND hwnd = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
+    auto c = self.controls_.find(hwnd);
+    const Window* w = Find(hwnd);
+    if (c == self.controls_.end() || !w) return;
+    Action a{};
+    a.dialog = c->second.dialog;
+    a.control = hwnd;
+    a.id = w->id;
+    switch (c->second.cls) {
+      case WindowClass::Button:
+        if (c->second.checkBox) {
+          a.kind = Action::Kind::Check;
+          a.checked = static_cast<Fl_Check_Button*>(widget)->value() != 0;
+        } else {
+          a.kind = Action::Kind::Press;
+        }
+        break;
+      case WindowClass::EntryField:
+        a.kind = Action::Kind::Type;
+        a.text = static_cast<Fl_Input*>(widget)->value();
+        break;
+      case WindowClass::ListBox: {
+        const int line = static_cast<Fl_Hold_Browser*>(widget)->value();
+        if (line <= 0) {  // a click below the entries selects nothing
+          self.Sync(hwnd);
+          return;
+        }
+        a.kind = Action::Kind::Select;
+        a.index = line - 1;
+        break;
+      }
+      default:
+        return;
+    }
+    self.Queue(std::move(a));
+  }
+
+  static void OnWindowClose(Fl_Widget*, void* data) {
+    Action a{};
+    a.dialog = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
+    const bool escape = Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape;
+    a.kind = escape ? Action::Kind::Escape : Action::Kind::Close;
+    instance_->Queue(std::move(a));
+  }
+
+  int avgCharWidth_ = 8;
+  int charHeight_ = 16;
+  std::map<HWND, Dialog> dialogs_;
+  std::map<HWND, Control> controls_;
+  std::vector<Action> pending_;
+};
+
+FltkBackend* FltkBackend::instance_ = nullptr;
+
+}  // namespace
+
+Backend* CreateFltkBackend(std::string& whyNot) {
+  // Never destroyed: the windows live until the process ends, and FLTK's own
+  // state must not be torn down before them.
+  static FltkBackend* backend = nullptr;
+  if (backend) return backend;
+  const char* name = std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(name);
+  if (!display) {
+    whyNot = std::string("cannot open the X display \"") + (name ? name : "") +
+             "\" (set DISPLAY to a running X server, or PM_UI=headless)";
+    return nullptr;
+  }
+  fl_open_display(display);
+  backend = new FltkBackend();
+  return backend;
+}
+
+}  // namespace pm
