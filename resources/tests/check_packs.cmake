@@ -1,0 +1,18 @@
+# Every built pack exists and begins with the PACK signature A5 96 FE FF.
+# PACKS: the pack files, separated by '|'.
+string(REPLACE "|" ";" PACKS "${PACKS}")
+foreach(pack IN LISTS PACKS)
+  if(NOT EXISTS "${pack}")
+    message(FATAL_ERROR "${pack}: not built (build the target vorbex-packs)")
+  endif()
+  file(READ "${pack}" head LIMIT 4 HEX)
+  if(NOT head STREQUAL "a596feff")
+    message(FATAL_ERROR "${pack}: begins with ${head}, not a596feff")
+  endif()
+  file(SIZE "${pack}" size)
+  message(STATUS "${pack}: ${size} bytes")
+endforeach()
+list(LENGTH PACKS count)
+if(NOT count EQUAL 5)
+  message(FATAL_ERROR "expected 5 packs, got ${count}")
+endif()
