@@ -445,7 +445,9 @@ typedef struct _FILEFINDBUF3 {
 /* Searches for files matching pszFileSpec (OS/2 wildcards * and ?). The
    attribute mask admits, besides ordinary and read-only files, the kinds it
    names: FILE_DIRECTORY, FILE_HIDDEN, FILE_SYSTEM. *phdir HDIR_SYSTEM reuses
-   the system's handle; HDIR_CREATE returns a new one. */
+   the system's handle; HDIR_CREATE returns a new one. Nothing found:
+   ERROR_NO_MORE_FILES for a pattern with wildcards, ERROR_FILE_NOT_FOUND for
+   a plain name, ERROR_PATH_NOT_FOUND when the directory is missing. */
 APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                     PULONG pcFileNames, ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);

@@ -483,20 +483,25 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
   if (APIRET rc = EnsureSystem(); rc != NO_ERROR) return rc;
   if (os2Path.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
   if (os2Path.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;
+  if (os2Path.empty()) return ERROR_PATH_NOT_FOUND;
 
   char letter = 0;
   std::string_view rest = os2Path;
+  // The current drive and directory, only needed for a path without a
+  // drive or a relative one.
   ULONG curDrive = 0;
   std::string curDir;
-  APIRET curRc = CurrentDriveAndDir(curDrive, curDir);
-  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
+  APIRET curRc = ERROR_INVALID_DRIVE;
+  bool hasDrive = os2Path.size() >= 2 && os2Path[1] == ':' && IsLetter(os2Path[0]);
+  bool relative = os2Path.size() <= (hasDrive ? 2u : 0u) || !IsSeparator(os2Path[hasDrive ? 2 : 0]);
+  if (!hasDrive || relative) curRc = CurrentDriveAndDir(curDrive, curDir);
+  if (hasDrive) {
     letter = Upper(rest[0]);
     rest.remove_prefix(2);
   } else {
     if (curRc != NO_ERROR) return curRc;
     letter = static_cast<char>('A' + curDrive - 1);
   }
-  if (os2Path.empty()) return ERROR_PATH_NOT_FOUND;
   if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
     return ERROR_PATH_NOT_FOUND;  // network names are not supported
   }

@@ -43,11 +43,13 @@ struct ResolvedPath {
 // Resolves an OS/2 path (drive letter optional, '\' or '/' separators,
 // relative to the current drive and directory, or root-relative with a
 // leading '\'). Components are matched ignoring the case of A-Z. Refuses
-// paths over 259 characters (ERROR_FILENAME_EXCED_RANGE), names with
-// characters OS/2 refuses or "." / ".." leaving the drive
-// (ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND). Returns ERROR_PATH_NOT_FOUND
-// for a missing directory on the way, ERROR_FILE_NOT_FOUND when the last
-// component is missing and lookup is Existing.
+// paths over 259 characters (ERROR_FILENAME_EXCED_RANGE) and names with
+// characters OS/2 refuses, wildcards included (ERROR_INVALID_NAME); ".." at
+// a drive's root stays at the root, as on OS/2. A drive letter without a
+// link, or whose link points nowhere, gives ERROR_INVALID_DRIVE. Returns
+// ERROR_PATH_NOT_FOUND for a missing directory on the way,
+// ERROR_FILE_NOT_FOUND when the last component is missing and lookup is
+// Existing.
 APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out);
 
 // Splits "dir\pattern" into the resolved directory and the pattern (the last
@@ -70,7 +72,8 @@ APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir);
 APIRET ApiretFromErrno(int err);
 
 // A text of our own for each return code the platform can produce; null
-// when the code has none.
+// when the code has none. DosGetMessage hands it out as "SYSnnnn: text"
+// (nnnn the code in four digits), as the system does.
 const char* MessageText(ULONG code);
 
 // Called by DosSleep with the nominal length before it sleeps; pm/ sets it so

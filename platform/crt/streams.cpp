@@ -237,6 +237,15 @@ FILE* os2_fopen(const char* path, const char* mode) {
     errno = EISDIR;
     return nullptr;
   }
+  if ((m->flags & O_ACCMODE) != O_RDONLY && resolved.exists) {
+    // A read-only file is not opened for writing, whoever asks (the
+    // host's super-user would be let through).
+    struct stat st;
+    if (stat(resolved.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+      errno = EACCES;
+      return nullptr;
+    }
+  }
   int fd = ::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;

@@ -1,10 +1,12 @@
 // C runtime streams by OS/2 path: text translation, when feof becomes true,
 // modes, and remove and rename.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,19 @@ TEST(Modes, RefusedModesAndPaths) {
     EXPECT_EQ(errno, c.err) << c.path << " " << c.mode;
   }
   EXPECT_EQ(sys.ReadFile("C:\\Data\\f.txt"), "f");
+
+  sys.WriteFile("C:\\Data\\ro.txt", "keep");
+  ASSERT_EQ(chmod(sys.Host("C:\\Data\\ro.txt").c_str(), 0444), 0);
+  for (const char* mode : {"w", "a", "r+", "w+", "wb", "r+b"}) {
+    errno = 0;
+    File f(os2_fopen("C:\\Data\\ro.txt", mode));
+    EXPECT_EQ(f, nullptr) << mode;
+    EXPECT_EQ(errno, EACCES) << mode;
+  }
+  EXPECT_EQ(sys.ReadFile("C:\\Data\\ro.txt"), "keep");
+  File ro(os2_fopen("C:\\Data\\ro.txt", "r"));
+  EXPECT_NE(ro, nullptr);
+
   File ok(os2_fopen("c:/data/F.TXT", "r"));
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ReadWithFgetc(ok.get()), "f");
