@@ -302,10 +302,14 @@ struct BoxWatcher : Backend {
   std::string text, caption;
   ULONG style = 0;
   ULONG answer = MBID_OK;
+  // What a person got when trying the dialog under the box.
+  InputResult pressUnderBox = InputResult::Done, closeUnderBox = InputResult::Done;
   void EnableChanged(const Window&) override { ++enableChanges; }
   ULONG RunMessageBox(HWND o, std::string_view t, std::string_view c, ULONG s) override {
     owner = o;
     ownerEnabledDuringBox = WinIsWindowEnabled(o);
+    pressUnderBox = UserPress(o, kOk);
+    closeUnderBox = UserClose(o);
     text = t;
     caption = c;
     style = s;
@@ -323,7 +327,10 @@ TEST_F(DialogTest, AMessageBoxDisablesItsOwnerWithoutTellingTheBackEnd) {
             ULONG(MBID_CANCEL));
   EXPECT_EQ(watcher.owner, dlg);
   EXPECT_FALSE(watcher.ownerEnabledDuringBox);
+  EXPECT_EQ(watcher.pressUnderBox, InputResult::Disabled);
+  EXPECT_EQ(watcher.closeUnderBox, InputResult::Disabled);
   EXPECT_TRUE(WinIsWindowEnabled(dlg));
+  EXPECT_EQ(UserPress(dlg, kOk), InputResult::Done);
   EXPECT_EQ(watcher.enableChanges, 0);
   EXPECT_EQ(watcher.text, "Are You Sure ?");
   EXPECT_EQ(watcher.caption, "Uninstall");
@@ -337,6 +344,36 @@ TEST_F(DialogTest, AMessageBoxDisablesItsOwnerWithoutTellingTheBackEnd) {
   // Owned by the desktop: nothing to disable.
   WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "t", "c", 0, MB_OK | MB_ERROR);
   EXPECT_TRUE(WinIsWindowEnabled(dlg));
+}
+
+TEST_F(DialogTest, SizeAndVisibilityChangesAreTold) {
+  StartHeadless({});
+  HWND dlg = LoadTestDialog();
+  HWND secret = WinWindowFromID(dlg, kSecret);
+  WinSetWindowPos(dlg, HWND_TOP, 0, 0, 450, 200, SWP_SIZE);
+  RECTL r;
+  WinQueryWindowRect(dlg, &r);
+  EXPECT_EQ(r.xRight, 450);
+  EXPECT_EQ(r.yTop, 200);
+  WinSetWindowPos(secret, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
+  EXPECT_TRUE(WinIsWindowVisible(secret));
+  WinShowWindow(dlg, FALSE);
+  EXPECT_FALSE(WinIsWindowVisible(secret));  // its dialog is hidden
+  EXPECT_EQ(UserPress(dlg, kSecret), InputResult::Hidden);
+  EXPECT_EQ(Transcript(), (std::vector<std::string>{"show 1000", "move 1000 16 24", "show 5"}));
+}
+
+TEST_F(DialogTest, DestroyingTheQueueDropsWhatWaits) {
+  StartHeadless({});
+  HWND dlg = LoadTestDialog();
+  HMQ hmq = WinCreateMsgQueue(1, 0);
+  WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(9), MPVOID);
+  EXPECT_TRUE(WinDestroyMsgQueue(hmq));
+  Received().clear();
+  // Nothing waits; the poll finds the empty script and closes the dialog.
+  QMSG q;
+  ASSERT_TRUE(WinPeekMsg(1, &q, NULLHANDLE, 0, 0, PM_REMOVE));
+  EXPECT_EQ(q.msg, ULONG(WM_CLOSE));
 }
 
 TEST_F(DialogTest, TheDefaultBoxAnswerIsWhatClosingGives) {
