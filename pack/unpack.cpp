@@ -213,13 +213,18 @@ int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
   return 0;
 }
 
-const char* UnpackUsage() {
-  return "usage: unpack PACKFILE [TARGET] [/N:name] [/SHOW]\n"
-         "  TARGET   a directory, into which every member is written under its file name,\n"
+const char* UnpackArgumentsHelp() {
+  return "  TARGET   a directory, into which every member is written under its file name,\n"
          "           or a drive such as C:, on which every member goes to its stored path;\n"
          "           the current directory when left out\n"
          "  /N:name  unpack only the member of that file name (case is ignored)\n"
          "  /SHOW    list the members (size, date and time, attributes, stored path)\n";
+}
+
+const char* UnpackUsage() {
+  static const std::string text =
+      std::string("usage: unpack PACKFILE [TARGET] [/N:name] [/SHOW]\n") + UnpackArgumentsHelp();
+  return text.c_str();
 }
 
 int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,

@@ -97,8 +97,9 @@ struct UnpackOutput {
   bool verbose = false;
 };
 
-// The usage text (ends with a line break).
+// The usage text, and its lines after the first (each ends with a line break).
 const char* UnpackUsage();
+const char* UnpackArgumentsHelp();
 
 // Runs the command with the words after its name; returns the exit code.
 int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,

@@ -1,0 +1,217 @@
+// The pack and unpack programs as a build or a person runs them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+#include "pack/tests/test_support.h"
+
+extern char** environ;
+
+namespace pack {
+namespace {
+
+using testing::Bytes;
+using testing::Fixture;
+using testing::Names;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// Runs a program with its output caught in files of a folder of its own.
+Outcome Run(const std::string& program, const std::vector<std::string>& args) {
+  ScratchDir logs;
+  const std::string out = logs / "out", err = logs / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  Outcome o;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  o.out = Text(ReadBytes(out));
+  o.err = Text(ReadBytes(err));
+  return o;
+}
+
+Outcome Pack(const std::vector<std::string>& args) { return Run(PACK_TOOL, args); }
+Outcome Unpack(const std::vector<std::string>& args) { return Run(UNPACK_TOOL, args); }
+
+void SetTime(const std::string& path, std::time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::time_t Mtime(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+bool Writable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+std::time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+TEST(PackTool, PacksFilesWithStoredDirectoryNameStampAndAttribute) {
+  ScratchDir dir;
+  const std::vector<uint8_t> exe = testing::MixedData(200000, 3), help = Bytes("help text\r\n");
+  WriteBytes(dir / "VORBEX.EXE", exe);
+  WriteBytes(dir / "help.txt", help);
+  WriteBytes(dir / "README", Bytes("read me"));
+  SetTime(dir / "VORBEX.EXE", LocalTime(2001, 2, 3, 4, 5, 6));
+  SetTime(dir / "help.txt", LocalTime(1995, 6, 15, 12, 30, 58));
+  ASSERT_EQ(chmod((dir / "help.txt").c_str(), 0444), 0);
+
+  Outcome r = Pack({"--dir", "\\VORBEX", dir / "execute.pk@", dir / "VORBEX.EXE", "--as",
+                    "vorbex.hlp", dir / "help.txt", "--dir", "\\", dir / "README"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Written whole: no temporary file beside it.
+  EXPECT_EQ(Names(dir.path()),
+            (std::set<std::string>{"VORBEX.EXE", "help.txt", "README", "execute.pk@"}));
+
+  const std::vector<uint8_t> bytes = ReadBytes(dir / "execute.pk@");
+  Reader reader(bytes);
+  ASSERT_EQ(reader.members().size(), 3u);
+  const Member& a = reader.members()[0];
+  const Member& b = reader.members()[1];
+  const Member& c = reader.members()[2];
+  EXPECT_EQ(a.storedPath, "\\VORBEX\\VORBEX.EXE");
+  EXPECT_EQ(b.storedPath, "\\VORBEX\\vorbex.hlp");
+  EXPECT_EQ(c.storedPath, "\\README");
+  EXPECT_EQ(a.dosDate, 0x2A43);
+  EXPECT_EQ(a.dosTime, 0x20A3);
+  EXPECT_EQ(a.attributes, kAttrArchived);
+  EXPECT_EQ(b.attributes, kAttrArchived | kAttrReadOnly);
+  EXPECT_EQ(b.dosTime, (12 << 11) | (30 << 5) | 29);
+  EXPECT_TRUE(reader.ReadData(a) == exe);
+  EXPECT_TRUE(reader.ReadData(b) == help);
+
+  // And back through the unpack program.
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
+  Outcome u = Unpack({dir / "execute.pk@", dir / "out"});
+  ASSERT_EQ(u.code, 0) << u.err;
+  EXPECT_EQ(Names(dir / "out"), (std::set<std::string>{"VORBEX.EXE", "vorbex.hlp", "README"}));
+  EXPECT_TRUE(ReadBytes(dir / "out/VORBEX.EXE") == exe);
+  EXPECT_EQ(Mtime(dir / "out/VORBEX.EXE"), LocalTime(2001, 2, 3, 4, 5, 6));
+  EXPECT_EQ(Mtime(dir / "out/vorbex.hlp"), LocalTime(1995, 6, 15, 12, 30, 58));
+  EXPECT_FALSE(Writable(dir / "out/vorbex.hlp"));
+  EXPECT_NE(u.out.find("\\VORBEX\\vorbex.hlp"), std::string::npos) << u.out;
+}
+
+struct ToolError {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the scratch folder
+  int code;
+  const char* message;
+};
+
+TEST(PackTool, FailuresSayWhatWentWrongAndLeaveTheOldPack) {
+  ScratchDir dir;
+  WriteBytes(dir / "a.txt", Bytes("a"));
+  WriteBytes(dir / "old.pk@", Bytes("old pack"));
+  const std::string out = dir / "old.pk@", a = dir / "a.txt";
+  const std::vector<ToolError> cases = {
+      {"nothing", {}, 2, "no pack file given"},
+      {"no file", {out}, 2, "no file to pack given"},
+      {"unknown option", {"--fast", out, a}, 2, "unknown option --fast"},
+      {"--dir without value", {out, a, "--dir"}, 2, "--dir needs a value"},
+      {"--as at the end", {out, a, "--as", "x"}, 2, "--as is not followed by a file"},
+      {"missing file", {out, dir / "none.txt"}, 1, "cannot read"},
+      {"a directory", {out, dir.path()}, 1, "not a regular file"},
+      {"bad stored name", {"--as", "a|b", out, a}, 1, "not a valid file name"},
+      {"dot-dot directory", {"--dir", "\\..\\X", out, a}, 1, "\"..\" component"},
+      {"twice the same name", {out, a, "--as", "A.TXT", a}, 1, "two files would be stored as \\A.TXT"},
+  };
+  for (const ToolError& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Pack(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.code == 2) {
+      EXPECT_NE(r.err.find("usage: pack"), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(out), Bytes("old pack"));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.txt", "old.pk@"}));
+  }
+  Outcome help = Pack({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: pack"), std::string::npos);
+}
+
+TEST(UnpackTool, HelpUsageAndErrors) {
+  ScratchDir dir;
+  const std::string multi = std::string(PACK_TEST_DATA) + "/multi.pk@";
+  Outcome help = Unpack({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: unpack"), std::string::npos);
+  EXPECT_NE(help.out.find("--root"), std::string::npos);
+
+  const std::vector<ToolError> cases = {
+      {"nothing", {}, 87, "no pack file given"},
+      {"unknown option", {"--fast", multi}, 87, "unknown option --fast"},
+      {"drive without root", {multi, "C:"}, 87, "--root"},
+      {"pack missing", {dir / "none.pk@", dir.path()}, 2, "none.pk@"},
+      {"no such member", {multi, dir.path(), "/n:x.dll"}, 2, "holds no member named x.dll"},
+      {"damaged", {std::string(PACK_TEST_DATA) + "/bad-truncated.pk@", dir.path()}, 13,
+       "damaged pack: next member offset past the end of the file"},
+  };
+  for (const ToolError& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Unpack(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(Names(dir.path()).empty());
+  }
+}
+
+TEST(UnpackTool, RootStandsForTheDrive) {
+  ScratchDir dir;
+  const std::string multi = std::string(PACK_TEST_DATA) + "/multi.pk@";
+  Outcome r = Unpack({"--root", dir.path(), "--quiet", multi, "C:"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(ReadBytes(dir / "OS2/DLL/FIRST.DLL") == Fixture("multi/FIRST.DLL"));
+  EXPECT_TRUE(ReadBytes(dir / "THIRD.BIN") == Fixture("multi/THIRD.BIN"));
+
+  Outcome show = Unpack({multi, "/SHOW"});
+  EXPECT_EQ(show.code, 0);
+  EXPECT_NE(show.out.find("\\OS2\\SECOND.TXT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pack
