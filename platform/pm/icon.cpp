@@ -22,6 +22,7 @@ bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) 
   if (bytes.size() < 6 || std::memcmp(bytes.data(), kMagic, 4) != 0) return false;
   int count = Le16(bytes.data() + 4);
   if (count < 1 || count > kMaxImages) return false;
+  std::vector<IconImage> decoded;
   size_t at = 6;
   for (int i = 0; i < count; ++i) {
     if (bytes.size() - at < 4) return false;
@@ -34,12 +35,10 @@ bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) 
     if (bytes.size() - at < n) return false;
     img.rgba.assign(bytes.begin() + at, bytes.begin() + at + n);
     at += n;
-    images.push_back(std::move(img));
+    decoded.push_back(std::move(img));
   }
-  if (at != bytes.size()) {
-    images.clear();
-    return false;
-  }
+  if (at != bytes.size()) return false;
+  images = std::move(decoded);
   return true;
 }
 
