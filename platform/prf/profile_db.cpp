@@ -48,8 +48,8 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
     struct stat info;
     if (stat(path_.c_str(), &info) != 0) return;  // nothing saved yet
   }
-  int flags = access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                      : SQLITE_OPEN_READWRITE;
+  int flags =
+      access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
   sqlite3* db = nullptr;
   int openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (openRc != SQLITE_OK && access == Access::Read) {

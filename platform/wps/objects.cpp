@@ -35,8 +35,7 @@ constexpr const char* kSchema =
     " object_id TEXT UNIQUE COLLATE NOCASE,"
     " physical TEXT NOT NULL DEFAULT '')";
 
-constexpr const char* kColumns =
-    "id, class, title, setup, location, folder, object_id, physical";
+constexpr const char* kColumns = "id, class, title, setup, location, folder, object_id, physical";
 
 constexpr std::string_view kDesktopId = "<WP_DESKTOP>";
 constexpr std::string_view kFolderClass = "WPFolder";
@@ -59,8 +58,10 @@ bool IsObjectId(std::string_view text) {
 
 // Every refusal says why on standard error: the caller only sees 0.
 HOBJECT Refuse(const char* title, const char* reason, std::string_view detail = {}) {
-  fprintf(stderr, "WinCreateObject \"%s\": %s%s%.*s\n", title ? title : "(no title)", reason,
-          detail.empty() ? "" : ": ", static_cast<int>(detail.size()), detail.data());
+  std::string line =
+      std::string("WinCreateObject \"") + (title ? title : "(no title)") + "\": " + reason;
+  if (!detail.empty()) line.append(": ").append(detail);
+  fprintf(stderr, "%s\n", line.c_str());
   return 0;
 }
 
@@ -150,8 +151,7 @@ std::optional<StoredObject> FindByTitle(ProfileDb& db, std::string_view classNam
 }
 
 // The folder (OS/2 path) that a location names; false after saying why.
-bool ResolveLocation(ProfileDb& db, const char* location, std::string& folder,
-                     const char* title) {
+bool ResolveLocation(ProfileDb& db, const char* location, std::string& folder, const char* title) {
   std::string_view text = location;
   if (EqualsIgnoringCase(text, kDesktopId)) {
     std::string desktop = std::string(1, BootDriveLetter()) + ":\\DESKTOP";
@@ -227,7 +227,8 @@ bool Exec(ProfileDb& db, Statement& statement, const char* what) {
 }
 
 HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG flags) {
-  if (!className || !title || !location) return Refuse(title, "class, title and location are needed");
+  if (!className || !title || !location)
+    return Refuse(title, "class, title and location are needed");
   if (flags != CO_FAILIFEXISTS && flags != CO_REPLACEIFEXISTS && flags != CO_UPDATEIFEXISTS)
     return Refuse(title, "unknown creation flags");
   std::string_view cls = className;
@@ -253,8 +254,8 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
     return 0;
 
   bool failed = false;
-  std::optional<StoredObject> existing = objectId ? FindById(db, *objectId, failed)
-                                                  : FindByTitle(db, cls, title, folder, failed);
+  std::optional<StoredObject> existing =
+      objectId ? FindById(db, *objectId, failed) : FindByTitle(db, cls, title, folder, failed);
   if (failed) return 0;
 
   if (existing && flags == CO_FAILIFEXISTS)
@@ -272,7 +273,8 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
     } else if (cls == kShadowClass) {
       physical = shadowTarget;
     }
-    Statement update(db, "UPDATE wps_objects SET title = ?1, setup = ?2, physical = ?3 WHERE id = ?4");
+    Statement update(db,
+                     "UPDATE wps_objects SET title = ?1, setup = ?2, physical = ?3 WHERE id = ?4");
     if (update.ok()) {
       update.BindText(1, title);
       update.BindText(2, setup);
@@ -357,14 +359,8 @@ std::string FolderNameFromTitle(std::string_view title) {
       out = ' ';
     } else if (u < 0x20 || u == 0x7f) {
       out = '_';
-    } else {
-      switch (c) {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-          out = '_';
-          break;
-        default:
-          break;
-      }
+    } else if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+      out = '_';
     }
     if (out == ' ' && (name.empty() || name.back() == ' ')) continue;
     name += out;

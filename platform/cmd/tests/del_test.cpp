@@ -60,7 +60,8 @@ TEST_F(DelTest, DeletesTheMatchingFilesOfOneDirectoryOnly) {
       {"c:\\work\\A.TXT", NO_ERROR, {"C:\\WORK\\a.txt"}},
       {"C:/WORK/b.txt", NO_ERROR, {"C:\\WORK\\B.TXT"}},
       {"C:\\WORK\\?.doc", NO_ERROR, {"C:\\WORK\\c.doc"}},
-      {"C:\\WORK\\*.txt C:\\WORK\\*.doc", NO_ERROR,
+      {"C:\\WORK\\*.txt C:\\WORK\\*.doc",
+       NO_ERROR,
        {"C:\\WORK\\a.txt", "C:\\WORK\\B.TXT", "C:\\WORK\\c.doc"}},
       {"/N C:\\WORK\\c.doc", NO_ERROR, {"C:\\WORK\\c.doc"}},
       {"C:\\WORK\\c.doc /n", NO_ERROR, {"C:\\WORK\\c.doc"}},
@@ -129,9 +130,8 @@ TEST_F(DelTest, LinksAreDeletedButNotFollowed) {
   ASSERT_EQ(symlink(system_.Host("C:\\OUT\\target.txt").c_str(),
                     system_.Host("C:\\WORK\\link.txt").c_str()),
             0);
-  ASSERT_EQ(symlink(system_.Host("C:\\OUT\\dir").c_str(),
-                    system_.Host("C:\\WORK\\linkdir").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink(system_.Host("C:\\OUT\\dir").c_str(), system_.Host("C:\\WORK\\linkdir").c_str()), 0);
   EXPECT_EQ(Del("C:\\WORK\\*.*"), NO_ERROR);
   EXPECT_FALSE(system_.Exists("C:\\WORK\\link.txt"));
   EXPECT_EQ(system_.ReadFile("C:\\OUT\\target.txt"), "kept");
@@ -163,8 +163,9 @@ TEST_F(DelTest, CalledDirectlyWithWordsAlreadySplit) {
 // Directory names with characters a shell would act on are plain names: the
 // command line quotes them when they hold a blank and del finds them.
 TEST_F(DelTest, ShellCharactersInPathsArePlainCharacters) {
-  const char* dirs[] = {"a&b", "semi;colon", "100%PATH%", "$(touch made)", "`touch made`",
-                        "two words & more", "it's", "$HOME", "x!y"};
+  const char* dirs[] = {"a&b",           "semi;colon",   "100%PATH%",
+                        "$(touch made)", "`touch made`", "two words & more",
+                        "it's",          "$HOME",        "x!y"};
   for (const char* dir : dirs) {
     std::string os2Dir = std::string("C:\\") + dir;
     system_.WriteFile(os2Dir + "\\f.txt", "f");

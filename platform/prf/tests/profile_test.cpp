@@ -92,13 +92,12 @@ TEST_F(ProfileTest, ValuesAreCutToTheBuffer) {
     const char* text;
     ULONG result;
   };
-  const Case cases[] = {{1, "", 1}, {2, "C", 2}, {5, "C:\\V", 5}, {10, "C:\\VORBEX", 10},
-                        {11, "C:\\VORBEX", 10}};
+  const Case cases[] = {
+      {1, "", 1}, {2, "C", 2}, {5, "C:\\V", 5}, {10, "C:\\VORBEX", 10}, {11, "C:\\VORBEX", 10}};
   for (const Case& c : cases) {
     char buffer[32];
     memset(buffer, 'X', sizeof buffer);
-    EXPECT_EQ(PrfQueryProfileString(HINI_USERPROFILE, kApp, "ipm", "dflt", buffer, c.cch),
-              c.result)
+    EXPECT_EQ(PrfQueryProfileString(HINI_USERPROFILE, kApp, "ipm", "dflt", buffer, c.cch), c.result)
         << c.cch;
     EXPECT_STREQ(buffer, c.text) << c.cch;
     EXPECT_EQ(buffer[c.cch], 'X') << "written past the buffer, size " << c.cch;

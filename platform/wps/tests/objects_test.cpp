@@ -1,5 +1,7 @@
 // Workplace Shell objects: folders on the desktop, the installer's six
 // requests, updating, replacing, and the requests that must fail.
+#include "platform/wps/objects.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
 #include "platform/testing/temp_system.h"
-#include "platform/wps/objects.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ class ObjectsTest : public ::testing::Test {
   }
 
   // Creates an object and keeps what was said on standard error.
-  HOBJECT Create(PCSZ cls, PCSZ title, PCSZ setup, PCSZ location,
-                 ULONG flags = CO_UPDATEIFEXISTS) {
+  HOBJECT Create(PCSZ cls, PCSZ title, PCSZ setup, PCSZ location, ULONG flags = CO_UPDATEIFEXISTS) {
     testing::internal::CaptureStderr();
     HOBJECT handle = WinCreateObject(cls, title, setup, location, flags);
     said_ = testing::internal::GetCapturedStderr();
@@ -156,8 +156,8 @@ TEST_F(ObjectsTest, AnInstallDirectoryAtADriveRootIsKeptAsGiven) {
 
 TEST_F(ObjectsTest, UpdateKeepsTheHandleAndTakesTheNewTitleAndSetup) {
   ASSERT_NE(Create("WPFolder", "Vorbex for OS/2", "OBJECTID=<VORBEXFOLD>", "<WP_DESKTOP>"), 0u);
-  HOBJECT first = Create("WPProgram", "Vorbex", "EXENAME=C:\\A\\VORBEX.EXE;OBJECTID=<VORBEX>;",
-                         "<VORBEXFOLD>");
+  HOBJECT first =
+      Create("WPProgram", "Vorbex", "EXENAME=C:\\A\\VORBEX.EXE;OBJECTID=<VORBEX>;", "<VORBEXFOLD>");
   ASSERT_NE(first, 0u) << said_;
   HOBJECT second = Create("WPProgram", "Vorbex 2", "EXENAME=D:\\B\\VORBEX.EXE;OBJECTID=<vorbex>;",
                           "<VORBEXFOLD>");
@@ -179,9 +179,9 @@ TEST_F(ObjectsTest, ExistingObjectsFollowTheFlags) {
   HOBJECT program = Create("WPProgram", "Editor", "EXENAME=E.EXE;OBJECTID=<EDIT>", "<TOOLS>");
   ASSERT_NE(program, 0u) << said_;
 
-  EXPECT_EQ(Create("WPProgram", "Editor", "EXENAME=F.EXE;OBJECTID=<EDIT>", "<TOOLS>",
-                   CO_FAILIFEXISTS),
-            0u);
+  EXPECT_EQ(
+      Create("WPProgram", "Editor", "EXENAME=F.EXE;OBJECTID=<EDIT>", "<TOOLS>", CO_FAILIFEXISTS),
+      0u);
   EXPECT_NE(said_.find("exists"), std::string::npos) << said_;
   EXPECT_EQ(os2::wps::ListObjects().back().setup, "EXENAME=E.EXE;OBJECTID=<EDIT>");
 
@@ -205,8 +205,8 @@ TEST_F(ObjectsTest, ObjectsWithoutAnIdAreKnownByClassTitleAndFolder) {
   HOBJECT first = Create("WPProgram", "Viewer", "EXENAME=VIEW.EXE;", "<TOOLS>");
   ASSERT_NE(first, 0u) << said_;
   // The same folder named by its path is the same folder.
-  HOBJECT again = Create("WPProgram", "Viewer", "EXENAME=VIEW.EXE;PARAMETERS=X;",
-                         "C:\\DESKTOP\\tools");
+  HOBJECT again =
+      Create("WPProgram", "Viewer", "EXENAME=VIEW.EXE;PARAMETERS=X;", "C:\\DESKTOP\\tools");
   EXPECT_EQ(again, first) << said_;
   EXPECT_EQ(os2::wps::ListObjects().back().setup, "EXENAME=VIEW.EXE;PARAMETERS=X;");
   // Another title, class or folder is another object.
@@ -259,9 +259,8 @@ TEST_F(ObjectsTest, RequestsThatMustFail) {
 
   // The same shadow succeeds once its file is there, and a shadow may stand
   // for another object.
-  EXPECT_NE(Create("WPShadow", "CALDOMIR.DOC", "SHADOWID=c:\\vorbex\\caldomir.doc;",
-                   "<VORBEXFOLD>"),
-            0u)
+  EXPECT_NE(
+      Create("WPShadow", "CALDOMIR.DOC", "SHADOWID=c:\\vorbex\\caldomir.doc;", "<VORBEXFOLD>"), 0u)
       << said_;
   EXPECT_NE(Create("WPShadow", "Vorbex", "SHADOWID=<VORBEX>", "<WP_DESKTOP>"), 0u) << said_;
 }
@@ -340,8 +339,7 @@ TEST(ParseSetup, SplitsKeyValuePairs) {
   };
   const Case cases[] = {
       {"OBJECTID=<VORBEXFOLD>", {{"OBJECTID", "<VORBEXFOLD>"}}},
-      {"EXENAME=C:\\V\\V.EXE;OBJECTID=<V>;",
-       {{"EXENAME", "C:\\V\\V.EXE"}, {"OBJECTID", "<V>"}}},
+      {"EXENAME=C:\\V\\V.EXE;OBJECTID=<V>;", {{"EXENAME", "C:\\V\\V.EXE"}, {"OBJECTID", "<V>"}}},
       {"PARAMETERS=a=b c;;STARTUPDIR=;", {{"PARAMETERS", "a=b c"}, {"STARTUPDIR", ""}}},
       {"NOEQUALS;=novalue;K=v", {{"K", "v"}}},
       {"", {}},
