@@ -292,9 +292,12 @@ APIRET EnsureUnlocked() {
   }
 
   // Seeding goes wherever the boot drive's link points (drive_c for C: by
-  // default); a boot drive without a link is not seeded.
+  // default); a boot drive without a link is not seeded, nor is the host's
+  // own root (z: by default).
   std::string bootFolder;
-  if (DriveFolderUnlocked(s.bootLetter, bootFolder) == NO_ERROR) SeedBootFolder(bootFolder, s.bootLetter);
+  if (DriveFolderUnlocked(s.bootLetter, bootFolder) == NO_ERROR && bootFolder != "/") {
+    SeedBootFolder(bootFolder, s.bootLetter);
+  }
   s.ensured = true;
   if (!s.imported) {
     s.imported = true;

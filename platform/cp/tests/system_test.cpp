@@ -125,13 +125,25 @@ TEST(SystemRoot, BootDriveFromEnvironmentIsSeededWithItsLetter) {
   EXPECT_EQ(drive, 4u);
 }
 
-TEST(SystemRoot, BootDriveWithoutLinkIsNotSeeded) {
+TEST(SystemRoot, BootDriveWithoutLinkOrOnTheHostRootIsNotSeeded) {
   TempSystem sys;
-  setenv("OS2_BOOT_DRIVE", "E", 1);
-  os2::ResetSystemForTesting();
-  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-  EXPECT_EQ(os2::BootDriveLetter(), 'E');
-  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  struct stat st;
+  bool hostHadOne = stat("/CONFIG.SYS", &st) == 0;
+  for (const char* letter : {"E", "Z:"}) {
+    setenv("OS2_BOOT_DRIVE", letter, 1);
+    os2::ResetSystemForTesting();
+    ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+    EXPECT_EQ(os2::BootDriveLetter(), letter[0]);
+    EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  }
+  if (!hostHadOne) {
+    EXPECT_NE(stat("/CONFIG.SYS", &st), 0) << "the host's root is never seeded";
+  }
+  for (const char* bad : {"", "1", "CD", "C:\\"}) {
+    setenv("OS2_BOOT_DRIVE", bad, 1);
+    os2::ResetSystemForTesting();
+    EXPECT_EQ(os2::BootDriveLetter(), 'C') << bad;
+  }
 }
 
 TEST(SystemRoot, UnusableRootIsReported) {
