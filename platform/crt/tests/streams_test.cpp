@@ -215,6 +215,19 @@ TEST(TextWrite, LargeWritesAndTinyBuffers) {
   }
 }
 
+TEST(TextWrite, AFailedWriteIsReported) {
+  TempSystem sys;
+  struct stat st;
+  if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full on this host";
+  File f(os2_fopen("Z:\\dev\\full", "w"));
+  ASSERT_NE(f, nullptr);
+  fputs("line\n", f.get());
+  EXPECT_EQ(fflush(f.get()), EOF);
+  EXPECT_TRUE(ferror(f.get()));
+  fputs("more\n", f.get());
+  EXPECT_EQ(fclose(f.release()), EOF);
+}
+
 // ---- Modes ----
 
 TEST(Modes, UpdateModesSeekToTheStart) {
