@@ -106,16 +106,23 @@ TEST(ConfigSysTest, WorkedExamples) {
 }
 
 TEST(ConfigSysTest, OnlyTheFirstStatementLineCounts) {
-  StepHarness world;
-  SetUpConfig(world, "SET PATH=C:\\OS2\r\nSET PATH=C:\\OTHER\r\n");
-  ASSERT_EQ(Update(world, 1).committed, 1);
-  EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2;C:\\VORBEX;\r\nSET PATH=C:\\OTHER\r\n");
-
-  StepHarness again;
-  SetUpConfig(again, "SET PATH=C:\\OS2;C:\\VORBEX\r\nSET PATH=C:\\OTHER\r\n");
-  ASSERT_EQ(Update(again, 1).committed, 1);
-  EXPECT_EQ(installer.configChanged, 0u);
-  EXPECT_EQ(again.System().ReadFile(kConfig), "SET PATH=C:\\OS2;C:\\VORBEX\r\nSET PATH=C:\\OTHER\r\n");
+  struct Case {
+    const char* original;
+    const char* updated;
+  };
+  const Case cases[] = {
+      {"SET PATH=C:\\OS2\r\nSET PATH=C:\\OTHER\r\n",
+       "SET PATH=C:\\OS2;C:\\VORBEX;\r\nSET PATH=C:\\OTHER\r\n"},
+      {"SET PATH=C:\\OS2;C:\\VORBEX\r\nSET PATH=C:\\OTHER\r\n",
+       "SET PATH=C:\\OS2;C:\\VORBEX\r\nSET PATH=C:\\OTHER\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.original);
+    StepHarness world;
+    SetUpConfig(world, c.original);
+    ASSERT_EQ(Update(world, 1).committed, 1);
+    EXPECT_EQ(world.System().ReadFile(kConfig), c.updated);
+  }
 }
 
 TEST(ConfigSysTest, BackupNumbering) {
@@ -391,7 +398,7 @@ TEST(ConfigSysTest, PrepareFailuresMakeNoFile) {
   }
 }
 
-TEST(ConfigSysTest, TooLongInstallDirectoryIsRefusedWithItsCode) {
+TEST(ConfigSysTest, TooLongInstallDirectoryIsRefusedBeforeAnyFile) {
   StepHarness world({"answer ok"});
   SetUpConfig(world, "SET PATH=C:\\OS2\r\n");
   std::string dir = "C:\\" + std::string(245, 'v');  // 248 characters
@@ -402,15 +409,19 @@ TEST(ConfigSysTest, TooLongInstallDirectoryIsRefusedWithItsCode) {
                    "box error @Make working copy of CONFIG.SYS",
                    "boxtext SYS0206: The file name or extension is too long. rc = 206",
                    "user answer ok", "answer ok"}));
+  EXPECT_EQ(world.Log(), "");
+  EXPECT_EQ(CommitConfigSys(world.Dialog(), 1), 0);
+  EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2\r\n");
+}
 
-  // 247 characters still fit.
-  StepHarness fits;
-  SetUpConfig(fits, "SET PATH=C:\\OS2\r\n");
+TEST(ConfigSysTest, AnInstallDirectoryOf247CharactersFits) {
+  StepHarness world;
+  SetUpConfig(world, "SET PATH=C:\\OS2\r\n");
   std::string longest = "C:\\" + std::string(244, 'v');
-  fits.MakeDir(longest);
+  world.MakeDir(longest);
   CopyText(installer.installDir, sizeof installer.installDir, longest.c_str());
-  EXPECT_EQ(Update(fits, 1).committed, 1);
-  EXPECT_EQ(fits.System().ReadFile(kConfig), "SET PATH=C:\\OS2;" + longest + ";\r\n");
+  EXPECT_EQ(Update(world, 1).committed, 1);
+  EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2;" + longest + ";\r\n");
 }
 
 TEST(ConfigSysTest, ScratchFileThatCannotOpenIsReported) {

@@ -1,6 +1,5 @@
 #include "install/tests/step_harness.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <fstream>
@@ -84,7 +83,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The installer's record and the window system exist once: one harness at a
+// time.
+static bool harnessAlive = false;
+
 StepHarness::StepHarness(const std::vector<std::string>& script) {
+  if (harnessAlive) throw std::logic_error("one StepHarness at a time");
+  harnessAlive = true;
   memset(&installer, 0, sizeof installer);
   Owners().clear();
 
@@ -120,6 +125,7 @@ StepHarness::~StepHarness() {
   recorder_.reset();
   headless_.reset();
   os2::res::ClearResourcesForTesting();
+  harnessAlive = false;
 }
 
 std::vector<std::string> StepHarness::Transcript() const {

@@ -20,6 +20,8 @@ namespace steps::testing {
 // The directory the log is written to (the installer's "Copy From").
 inline constexpr const char* kSourceDir = "C:\\INSTALL";
 
+// One at a time: the installer's record and the window system are the
+// process's own.
 class StepHarness {
  public:
   // script: the headless back end's script lines, typically one
