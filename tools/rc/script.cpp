@@ -8,9 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "platform/os2.h"
@@ -59,7 +57,6 @@ std::string Describe(const Token& t) {
   switch (t.kind) {
     case Tok::End: return "end of file";
     case Tok::String: return "string \"" + t.text + "\"";
-    case Tok::Word: return "'" + t.text + "'";
     default: return "'" + t.text + "'";
   }
 }
