@@ -79,154 +79,189 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, size_t n) {
 // the code after it), so an entry is kept as an offset and a length and a
 // code is decoded with one copy instead of a walk along its prefixes. The
 // prefixes and child counts are still kept: they decide which entry is
-// recycled next.
+// recycled next. One entry's fields share a cache line.
+struct DecoderEntry {
+  uint32_t offset;  // where the string stands in the output
+  // 0 for an empty entry, and for one made with itself as its prefix (its
+  // string, read as the table defines it, would never end): a code that
+  // names either is corrupt.
+  uint16_t length;
+  uint16_t prefix;
+  uint16_t children;
+  uint16_t next;  // the recycle queue, as in RecycleQueue
+  uint16_t prev;
+  uint8_t looped;  // tells the two kinds of length 0 apart, for the message
+  uint8_t unused;
+};
+
 struct DecoderTable {
-  uint16_t prefix[kCodeCount];
-  uint16_t children[kCodeCount];
-  uint32_t length[kCodeCount];
-  size_t offset[kCodeCount];
-  // The entry was made with itself as its prefix: its string, read as the
-  // table defines it, would never end, so a code that names it is corrupt.
-  bool looped[kCodeCount];
-  RecycleQueue queue;
+  DecoderEntry e[kCodeCount];
+  uint16_t head;
+  uint16_t tail;
 
   void Init() {
     for (unsigned c = 0; c < kCodeCount; ++c) {
-      prefix[c] = 0;
-      children[c] = c != 0 && c < kFirstTableCode ? 1 : 0;
-      length[c] = c != 0 && c < kFirstTableCode ? 1 : 0;
-      offset[c] = 0;
-      looped[c] = false;
+      const bool byte = c != 0 && c < kFirstTableCode;
+      DecoderEntry& x = e[c];
+      x.offset = 0;
+      x.length = byte ? 1 : 0;
+      x.prefix = 0;
+      x.children = byte ? 1 : 0;
+      x.prev = static_cast<uint16_t>(c <= kFirstTableCode ? 0 : c - 1);
+      x.next = static_cast<uint16_t>(c < kFirstTableCode || c + 1 == kCodeCount ? 0 : c + 1);
+      x.looped = 0;
+      x.unused = 0;
     }
-    queue.Init();
+    head = kFirstTableCode;
+    tail = kCodeCount - 1;
+  }
+  void PopHead() {
+    head = e[head].next;
+    if (head) e[head].prev = 0; else tail = 0;
+  }
+  void Append(unsigned c) {
+    e[c].prev = tail;
+    e[c].next = 0;
+    if (tail) e[tail].next = static_cast<uint16_t>(c); else head = static_cast<uint16_t>(c);
+    tail = static_cast<uint16_t>(c);
+  }
+  void Remove(unsigned c) {
+    const uint16_t p = e[c].prev, n = e[c].next;
+    if (p) e[p].next = n; else head = n;
+    if (n) e[n].prev = p; else tail = p;
   }
 };
 
-class OutputBuffer {
- public:
-  OutputBuffer(std::vector<uint8_t>& out, size_t expected) : out_(out) {
-    out_.clear();
-    out_.resize(expected + kSlack);
-  }
-  uint8_t* Ensure(size_t end) {
-    if (end + kSlack > out_.size()) {
-      size_t grown = std::max(end + kSlack, out_.size() * 2);
-      out_.resize(grown);
-    }
-    return out_.data();
-  }
-  void Finish(size_t size) { out_.resize(size); }
-
- private:
-  std::vector<uint8_t>& out_;
-};
+// Output positions are kept in 32 bits: a pack states sizes in 32 bits.
+constexpr size_t kMaxLimit = UINT32_MAX - kMaxString - kSlack;
 
 }  // namespace
 
 void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
                DecodeStats* stats) {
+  limit = std::min(limit, kMaxLimit);
   // A guess at the decoded size that a hostile size field cannot inflate:
   // the limit when it is plausible for this input, else a few times the input.
-  size_t plausible = in.size() < (SIZE_MAX / 64) ? in.size() * 64 : SIZE_MAX;
-  size_t expected = limit <= plausible ? limit : std::min(limit, in.size() * 4 + 4096);
-  OutputBuffer buffer(out, expected);
+  const size_t plausible = in.size() < (SIZE_MAX / 64) ? in.size() * 64 : SIZE_MAX;
+  const size_t expected = limit <= plausible ? limit : std::min(limit, in.size() * 4 + 4096);
+  // Room for one more string than expected, so that output of the expected
+  // size never makes the buffer grow.
+  out.clear();
+  out.resize(expected + kMaxString + kSlack);
+  uint8_t* o = out.data();
 
   auto table = std::make_unique<DecoderTable>();
   table->Init();
   DecoderTable& t = *table;
+  DecoderEntry* const e = t.e;
   DecodeStats local;
 
+  // Two codes in every three bytes; a last code alone takes two. The state
+  // lives in locals, so that the byte stores into the output cannot be
+  // taken to change it.
   const uint8_t* p = in.data();
   const size_t n = in.size();
-  size_t at = 0;         // next byte of input
-  bool halfRead = false;  // the next code is the second of a pair
-  auto nextCode = [&](unsigned& code) -> bool {
-    if (!halfRead) {
-      if (n - at < 2) return false;
+  size_t at = 0;
+  unsigned second = 0;
+  bool haveSecond = false;
+  unsigned prev = 0;      // P, the code before; 0 before the first
+  uint32_t prevPos = 0;   // where P's string was written
+  uint32_t prevLen = 0;
+  uint32_t pos = 0;       // where the next string goes
+  for (;;) {
+    unsigned code;
+    if (haveSecond) {
+      code = second;
+      haveSecond = false;
+    } else if (n - at >= 3) {
       code = (static_cast<unsigned>(p[at]) << 4) | (p[at + 1] >> 4);
-      halfRead = true;
-    } else {
-      if (n - at < 3) return false;
-      code = ((static_cast<unsigned>(p[at + 1]) & 15) << 8) | p[at + 2];
+      second = ((static_cast<unsigned>(p[at + 1]) & 15) << 8) | p[at + 2];
+      haveSecond = true;
       at += 3;
-      halfRead = false;
+    } else if (n - at == 2) {
+      code = (static_cast<unsigned>(p[at]) << 4) | (p[at + 1] >> 4);
+      at = n;
+    } else {
+      break;
     }
-    return true;
-  };
-
-  unsigned code;
-  if (!nextCode(code) || code == 0) {
-    buffer.Finish(0);
-    if (stats) *stats = local;
-    return;
-  }
-  if (code >= kFirstTableCode) Corrupt("the first code is not a byte code");
-  if (limit < 1) TooLong();
-  uint8_t* o = buffer.Ensure(1);
-  o[0] = static_cast<uint8_t>(code - 1);
-  local.codes = 1;
-
-  unsigned prev = code;   // P
-  size_t prevPos = 0;     // where P's string was written
-  uint32_t prevLen = 1;
-  size_t pos = 1;
-
-  while (nextCode(code) && code != 0) {
+    if (code == 0) break;
     ++local.codes;
-    const unsigned s = t.queue.head;
+
+    if (prev == 0) {
+      if (code >= kFirstTableCode) Corrupt("the first code is not a byte code");
+      if (limit < 1) TooLong();
+      o[0] = static_cast<uint8_t>(code - 1);
+      prev = code;
+      prevLen = 1;
+      pos = 1;
+      continue;
+    }
+
+    const unsigned s = t.head;
     if (s == 0) Corrupt("the table has no entry to recycle");
+    DecoderEntry& c = e[code];
     if (code != s) {
-      if (t.length[code] == 0) Corrupt("a code refers to an empty table entry");
-      if (t.looped[code]) Corrupt("a code refers to an entry that is its own prefix");
+      if (c.length == 0) {
+        Corrupt(c.looped ? "a code refers to an entry that is its own prefix"
+                         : "a code refers to an empty table entry");
+      }
     } else if (s == prev) {
       Corrupt("a code refers to an entry that is its own prefix");
     }
 
     // Recycle s as P's string plus one byte.
-    t.queue.PopHead();
-    const unsigned q = t.prefix[s];
+    DecoderEntry& se = e[s];
+    t.PopHead();
+    const unsigned q = se.prefix;
     if (q != 0 && q != s) {
-      if (--t.children[q] == 0 && q >= kFirstTableCode) t.queue.Append(static_cast<uint16_t>(q));
+      if (--e[q].children == 0 && q >= kFirstTableCode) t.Append(q);
     }
-    t.prefix[s] = static_cast<uint16_t>(prev);
-    t.looped[s] = s == prev;
-    if (s == prev) ++local.selfPrefixSteps;
-    if (prev >= kFirstTableCode && prev != s && t.children[prev] == 0) {
-      t.queue.Remove(static_cast<uint16_t>(prev));
-    }
-    ++t.children[prev];
-    t.children[s] = 0;
-    t.queue.Append(static_cast<uint16_t>(s));
+    se.prefix = static_cast<uint16_t>(prev);
     const uint32_t newLen = prevLen + 1;
+    DecoderEntry& pe = e[prev];
+    if (s == prev) {
+      // Legal, but the entry's string can never be read.
+      ++local.selfPrefixSteps;
+      se.looped = 1;
+    } else {
+      se.looped = 0;
+      if (prev >= kFirstTableCode && pe.children == 0) t.Remove(prev);
+    }
+    ++pe.children;
+    se.children = 0;
+    t.Append(s);
 
     // Write the string of the code.
-    uint32_t len;
+    const uint32_t len = code == s ? newLen : c.length;
+    if (len > limit - pos) TooLong();
+    // Never true (a string is at most one byte longer than its pinned
+    // prefix), but the buffer's room rests on it.
+    if (len > kMaxString) Corrupt("a string is longer than the table allows");
+    if (pos + kMaxString + kSlack > out.size()) {
+      out.resize(std::max<size_t>(pos + kMaxString + kSlack, out.size() * 2));
+      o = out.data();
+    }
     if (code == s) {
-      len = newLen;
-      if (len > limit - pos) TooLong();
-      o = buffer.Ensure(pos + kMaxString);
       // P's string, then P's first byte; the copy's source ends where it starts.
       CopyString(o + pos, o + prevPos, prevLen);
       o[pos + prevLen] = o[prevPos];
+    } else if (code < kFirstTableCode) {
+      o[pos] = static_cast<uint8_t>(code - 1);
     } else {
-      len = t.length[code];
-      if (len > limit - pos) TooLong();
-      o = buffer.Ensure(pos + kMaxString);
-      if (code < kFirstTableCode) {
-        o[pos] = static_cast<uint8_t>(code - 1);
-      } else {
-        CopyString(o + pos, o + t.offset[code], len);
-      }
+      CopyString(o + pos, o + c.offset, len);
+      // The string now stands here too, likely still in the cache when the
+      // code comes again.
+      c.offset = pos;
     }
-    t.length[s] = newLen;
-    t.offset[s] = prevPos;
+    se.length = s == prev ? 0 : static_cast<uint16_t>(newLen);
+    se.offset = prevPos;
 
     prev = code;
     prevPos = pos;
     prevLen = len;
     pos += len;
   }
-  buffer.Finish(pos);
+  out.resize(pos);
   if (stats) *stats = local;
 }
 

@@ -157,19 +157,26 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     close(fd);
     return EISDIR;
   }
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[1 << 16];
+  // Read straight into a buffer of the file's size; should the file have
+  // grown meanwhile, the rest is appended.
+  size_t have = 0;
+  bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  uint8_t more[1 << 16];
   for (;;) {
-    ssize_t r = read(fd, chunk, sizeof chunk);
+    const bool full = have == bytes.size();
+    ssize_t r = full ? read(fd, more, sizeof more) : read(fd, bytes.data() + have, bytes.size() - have);
     if (r < 0) {
       if (errno == EINTR) continue;
       int e = errno;
       close(fd);
+      bytes.clear();
       return e;
     }
     if (r == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + r);
+    if (full) bytes.insert(bytes.end(), more, more + r);
+    have += static_cast<size_t>(r);
   }
+  bytes.resize(have);
   close(fd);
   return 0;
 }
