@@ -28,7 +28,8 @@ struct EncodeStats {
 
 // Decodes one compressed region into out (replacing its content). Stops at
 // code 0 or when fewer bytes remain than the next code needs; bytes after
-// the end code are ignored. More than limit decoded bytes is an error.
+// the end code are ignored. More than limit decoded bytes is an error (the
+// limit is capped a little below 4 GiB: a pack states sizes in 32 bits).
 // Corrupt data throws FormatError (pack/pack.h) with a message in plain
 // words; no input makes it loop, overrun a buffer or crash.
 void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
