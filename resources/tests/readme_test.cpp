@@ -24,8 +24,12 @@ TEST(ReadMe, EveryLineEndsWithCrLfTheLastToo) {
   ASSERT_GE(r.size(), 3u);
   EXPECT_EQ(r.substr(r.size() - 3), std::string("\r\n\0", 3));
   for (size_t i = 0; i + 1 < r.size(); ++i) {
-    if (r[i] == '\n') EXPECT_TRUE(i > 0 && r[i - 1] == '\r') << "bare LF at " << i;
-    if (r[i] == '\r') EXPECT_EQ(r[i + 1], '\n') << "bare CR at " << i;
+    if (r[i] == '\n') {
+      EXPECT_TRUE(i > 0 && r[i - 1] == '\r') << "bare LF at " << i;
+    }
+    if (r[i] == '\r') {
+      EXPECT_EQ(r[i + 1], '\n') << "bare CR at " << i;
+    }
   }
 }
 
