@@ -12,6 +12,11 @@ INSTALLER=${2:?installer path}
 PROBE=${3:?x11_probe path}
 [ -x "$INSTALLER" ] || { echo "no installer at $INSTALLER" >&2; exit 1; }
 [ -x "$PROBE" ] || { echo "no x11_probe at $PROBE" >&2; exit 1; }
+INSTALLER=$(realpath "$INSTALLER") PROBE=$(realpath "$PROBE")
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# For a sanitizer build: the font library's own allocations are not leaks.
+export LSAN_OPTIONS="suppressions=$HERE/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 T=$(mktemp -d)
 xvfb_pid=
@@ -108,10 +113,11 @@ geometry() {  # sets GX GY GW GH of window $1
   GX=$X GY=$Y GW=$WIDTH GH=$HEIGHT
 }
 
-# click_control X Y CX CY [ROW_FRACTION_NUMERATOR/DENOMINATOR of height from
-# the top]: a click at the centre of a control given in dialog units from the
-# dialog's lower left corner.
-click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+# click_control X Y CX CY: a click at the centre of a control whose
+# rectangle is given in dialog units from the dialog's lower left corner.
+# The server takes the move before the click; --sync would wait forever
+# when the pointer is already there.
+click_at() { xdotool mousemove "$1" "$2" sleep 0.05 click 1; }
 control_point() {  # sets PX PY: the screen point of dialog units x y cx cy
   local x=$(($1 * CW / 4)) y=$(($2 * CH / 8)) cx=$(($3 * CW / 4)) cy=$(($4 * CH / 8))
   PX=$((DX + x + cx / 2))
@@ -261,6 +267,7 @@ uninstall)
   check_centred_over_dialog
   screenshot "$BOX" "$T/box.png"
   [ "$(pixels_of "$T/box.png" FAC800)" -gt 50 ] || fail "the question box shows no warning icon"
+  if [ -n "${VORBEX_GUI_BOX_SHOT:-}" ]; then cp "$T/box.png" "$VORBEX_GUI_BOX_SHOT"; fi
   answered=0
   deadline=$((SECONDS + 60))
   while kill -0 "$app_pid" 2>/dev/null; do

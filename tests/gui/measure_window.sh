@@ -10,6 +10,7 @@ BARE=${2:?bare_window path}
 PROBE=${3:?x11_probe path}
 RUNS=${4:-5}
 IDLE=10
+INSTALLER=$(realpath "$INSTALLER") BARE=$(realpath "$BARE") PROBE=$(realpath "$PROBE")
 
 T=$(mktemp -d)
 xvfb_pid=

@@ -185,6 +185,7 @@ class FltkBackend final : public Backend {
   void Shown(const Window& w) override {
     if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
       d->second.window->show();
+      FocusFirstTabStop(w);
     } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
       c->second.widget->show();
     }
@@ -207,7 +208,9 @@ class FltkBackend final : public Backend {
     }
   }
 
-  void Slept(ULONG /*ms*/) override { Refresh(); }
+  // Slept needs nothing: every change was drawn and flushed when it came,
+  // and a round trip to the server at each 1 ms pause of the idle loop
+  // would double its cost.
 
   void PollInput() override {
     Fl::check();
@@ -362,6 +365,17 @@ class FltkBackend final : public Backend {
     if (w.visible) placed.widget->show(); else placed.widget->hide();
   }
 
+  // A dialog that comes up has the keyboard at its first usable control
+  // with WS_TABSTOP; Tab goes on from there.
+  void FocusFirstTabStop(const Window& frame) {
+    for (HWND child : frame.children) {
+      const Window* w = Find(child);
+      auto c = controls_.find(child);
+      if (!w || c == controls_.end() || !(w->style & WS_TABSTOP)) continue;
+      if (w->enabled && w->visible && c->second.widget->take_focus()) return;
+    }
+  }
+
   // Tab follows the order of the frame's children, so a widget goes in
   // after the mirrored controls that precede it there.
   int InsertIndex(HWND dialog, HWND control) const {
@@ -406,7 +420,9 @@ class FltkBackend final : public Backend {
         break;
       case WindowClass::Mle: {
         const std::string shown = fltk::UnixLineEnds(w.text);
-        if (shown != c.buffer->text()) c.buffer->text(shown.c_str());
+        // text() hands out a copy that is the caller's to free.
+        std::unique_ptr<char, decltype(&std::free)> now(c.buffer->text(), &std::free);
+        if (!now || shown != now.get()) c.buffer->text(shown.c_str());
         break;
       }
     }
