@@ -60,7 +60,7 @@ summary() {  # NAME < lines: median mapped ms, median idle CPU %
 }
 
 # The first start warms the font caches; it is not counted.
-"$PROBE" measure 1 "Vorbex Install" "$INSTALLER" >/dev/null
+(cd "$T/src" && "$PROBE" measure 1 "Vorbex Install" "$INSTALLER" >/dev/null)
 installer_lines=$(measure "Vorbex Install" "$INSTALLER")
 bare_lines=$(measure "Bare FLTK Window" "$BARE")
 
