@@ -96,12 +96,12 @@ bool HasWildcard(std::string_view pattern) {
 }
 
 // Deletes what one pattern names; returns the first failure's code.
-APIRET DeletePattern(const std::string& spec) {
+APIRET DeletePattern(const std::string& fileSpec) {
   ResolvedPath dir;
   std::string pattern;
-  APIRET rc = ResolvePattern(spec, dir, pattern);
+  APIRET rc = ResolvePattern(fileSpec, dir, pattern);
   if (rc != NO_ERROR) {
-    Complain(spec, rc);
+    Complain(fileSpec, rc);
     return rc;
   }
 
@@ -109,17 +109,17 @@ APIRET DeletePattern(const std::string& spec) {
   bool namedDirectory = false;
   rc = ListMatches(dir.host, pattern, files, namedDirectory);
   if (rc != NO_ERROR) {
-    Complain(spec, rc);
+    Complain(fileSpec, rc);
     return rc;
   }
   if (files.empty()) {
     // A name (not a pattern) that is a directory: del removes files only,
     // and it does not empty the directory either.
     if (namedDirectory && !HasWildcard(pattern)) {
-      fprintf(stderr, "del: %s is a directory; del deletes files only.\n", spec.c_str());
+      fprintf(stderr, "del: %s is a directory; del deletes files only.\n", fileSpec.c_str());
       return ERROR_ACCESS_DENIED;
     }
-    Complain(spec, ERROR_FILE_NOT_FOUND);
+    Complain(fileSpec, ERROR_FILE_NOT_FOUND);
     return ERROR_FILE_NOT_FOUND;
   }
 
@@ -155,7 +155,7 @@ bool IsSwitch(std::string_view word) { return word.size() == 2 && word[0] == '/'
 }  // namespace
 
 int BuiltinDel(const std::vector<std::string>& args) {
-  std::vector<const std::string*> specs;
+  std::vector<const std::string*> fileSpecs;
   for (const std::string& word : args) {
     if (IsSwitch(word)) {
       char letter = word[1];
@@ -163,15 +163,15 @@ int BuiltinDel(const std::vector<std::string>& args) {
       fprintf(stderr, "del: the switch %s is not supported here (only /N is).\n", word.c_str());
       return ERROR_INVALID_PARAMETER;
     }
-    specs.push_back(&word);
+    fileSpecs.push_back(&word);
   }
-  if (specs.empty()) {
+  if (fileSpecs.empty()) {
     Usage();
     return ERROR_INVALID_PARAMETER;
   }
   APIRET first = NO_ERROR;
-  for (const std::string* spec : specs) {
-    APIRET rc = DeletePattern(*spec);
+  for (const std::string* fileSpec : fileSpecs) {
+    APIRET rc = DeletePattern(*fileSpec);
     if (first == NO_ERROR) first = rc;
   }
   return static_cast<int>(first);

@@ -142,10 +142,10 @@ APIRET FillBuffer(Search& s, PVOID buffer, ULONG cbBuf, PULONG count) {
   return NO_ERROR;
 }
 
-APIRET CollectEntries(PCSZ spec, ULONG flAttribute, Search& search) {
+APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
   ResolvedPath dir;
   std::string pattern;
-  if (APIRET rc = ResolvePattern(spec, dir, pattern); rc != NO_ERROR) return rc;
+  if (APIRET rc = ResolvePattern(fileSpec, dir, pattern); rc != NO_ERROR) return rc;
   ULONG must = (flAttribute >> 8) & kAttrBits;
   ULONG may = (flAttribute & kAttrBits) | must;
   detail::DirPtr d(opendir(dir.host.c_str()));
