@@ -15,12 +15,12 @@
 namespace pm::fltk {
 namespace {
 
-struct ButtonSpec {
+struct ButtonDef {
   const char* label;
   ULONG answer;
 };
 
-std::vector<ButtonSpec> ButtonsFor(ULONG style) {
+std::vector<ButtonDef> ButtonsFor(ULONG style) {
   switch (style & 0x000Fu) {
     case MB_OKCANCEL: return {{"OK", MBID_OK}, {"Cancel", MBID_CANCEL}};
     case MB_RETRYCANCEL: return {{"Retry", MBID_RETRY}, {"Cancel", MBID_CANCEL}};
@@ -78,7 +78,7 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   constexpr int kMaxTextWidth = 420;
 
   const std::string shown = UnixLineEnds(text);
-  const std::vector<ButtonSpec> buttons = ButtonsFor(style);
+  const std::vector<ButtonDef> buttons = ButtonsFor(style);
   const IconKind icon = IconFor(style);
 
   fl_font(kFont, kFontSize);
@@ -118,10 +118,10 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   std::vector<ButtonData> data;
   data.reserve(buttons.size());  // no reallocation: the callbacks point into it
   int x = (boxW - rowW) / 2;
-  for (const ButtonSpec& spec : buttons) {
-    data.push_back(ButtonData{&state, spec.answer});
+  for (const ButtonDef& def : buttons) {
+    data.push_back(ButtonData{&state, def.answer});
     auto* button = new Fl_Button(x, boxH - kButtonBottom - kButtonHeight, kButtonWidth,
-                                 kButtonHeight, spec.label);
+                                 kButtonHeight, def.label);
     button->labeltype(PlainLabel());
     button->labelfont(kFont);
     button->labelsize(kFontSize);
