@@ -68,6 +68,10 @@ extern "C" {
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
+  // A parent or owner that is not a live window (a stale handle) gets no
+  // dialog: the dialog would belong to nothing and never be reached.
+  auto live = [](HWND h) { return h == NULLHANDLE || h == HWND_DESKTOP || FindRecord(h) != nullptr; };
+  if (!live(hwndParent) || !live(hwndOwner)) return NULLHANDLE;
   std::span<const uint8_t> bytes;
   if (os2::res::Find(hmod, RT_DIALOG, idDlg, bytes) != NO_ERROR) return NULLHANDLE;
   DialogTemplate dlg;

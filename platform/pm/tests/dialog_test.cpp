@@ -244,6 +244,13 @@ TEST_F(DialogTest, StaleHandlesAreRefused) {
     EXPECT_EQ(Find(bogus), nullptr) << bogus;
     EXPECT_FALSE(WinSetWindowText(bogus, "x")) << bogus;
   }
+  // A dialog asked for under a stale parent or owner is not made.
+  InstallTemplate(TestTemplate(), kDialogId);
+  Received().clear();
+  EXPECT_EQ(WinLoadDlg(dlg, HWND_DESKTOP, RecordingDialogProc, 0, kDialogId, nullptr), NULLHANDLE);
+  EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, ok, RecordingDialogProc, 0, kDialogId, nullptr), NULLHANDLE);
+  EXPECT_TRUE(Received().empty());
+  EXPECT_EQ(Dialogs(), std::vector<HWND>{again});
   EXPECT_TRUE(WinIsWindow(1, HWND_DESKTOP));
   EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(again, kOk)));
 }
