@@ -213,14 +213,23 @@ void ImportConfigSys() {
   std::string text;
   char buf[8192];
   constexpr size_t kLimit = 1 << 20;  // a boot configuration is small
+  bool cut = false;
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kLimit) break;
+    if (text.size() > kLimit) {
+      cut = true;
+      break;
+    }
   }
   close(fd);
+  // Past the limit only whole lines count: the last one read may be a part.
+  if (cut) {
+    size_t lastEnd = text.rfind('\n');
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
   if (!text.empty() && text.back() == '\x1a') text.pop_back();
 
   size_t pos = 0;

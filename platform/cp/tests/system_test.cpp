@@ -202,6 +202,24 @@ TEST(EnvironmentImport, SetLinesFillOnlyVariablesNotSet) {
   for (const Case& c : cases) EXPECT_EQ(Env(c.name), c.expected) << c.name;
 }
 
+TEST(EnvironmentImport, AnOverlongFileGivesNoPartOfALine) {
+  TempSystem sys;
+  // Comment lines up to just below the reading limit, then a line that runs
+  // across it: its value is taken whole or not at all.
+  std::string text;
+  while (text.size() < (1u << 20) - 100) text += "REM " + std::string(60, 'x') + "\r\n";
+  text += "SET EARLY=before\r\n";
+  std::string longValue(40000, 'v');
+  text += "SET ACROSS=" + longValue + "\r\n";
+  sys.WriteFile("C:\\CONFIG.SYS", text);
+  unsetenv("EARLY");
+  unsetenv("ACROSS");
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_EQ(Env("EARLY"), "before");
+  std::string across = Env("ACROSS");
+  EXPECT_TRUE(across == "<unset>" || across == longValue) << across.size() << " characters";
+}
+
 TEST(EnvironmentImport, RunsOncePerProcessAndAgainAfterReset) {
   TempSystem sys;
   unsetenv("HELP");
