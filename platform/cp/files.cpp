@@ -347,17 +347,19 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   if (APIRET rc = ResolvePath(pszSource, Lookup::Existing, src); rc != NO_ERROR) return rc;
   if (APIRET rc = ResolvePath(pszTarget, Lookup::ParentExists, dst); rc != NO_ERROR) return rc;
 
-  Fd in(open(src.host.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a pipe is refused rather than waited on.
+  Fd in(open(src.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in) return ApiretFromErrno(errno);
   struct stat srcSt;
   if (fstat(in.get(), &srcSt) != 0) return ApiretFromErrno(errno);
-  if (S_ISDIR(srcSt.st_mode)) return ERROR_ACCESS_DENIED;
+  // Only a file is copied: a device or a pipe has no end to copy up to.
+  if (!S_ISREG(srcSt.st_mode)) return ERROR_ACCESS_DENIED;
 
   bool append = (ulOptions & DCPY_APPEND) != 0;
   struct stat dstSt;
   bool dstExists = stat(dst.host.c_str(), &dstSt) == 0;
   if (dstExists) {
-    if (S_ISDIR(dstSt.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISREG(dstSt.st_mode)) return ERROR_ACCESS_DENIED;  // a folder, device or pipe stays
     if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) return ERROR_SHARING_VIOLATION;
     if (!append && !(ulOptions & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
     if ((dstSt.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // a read-only target stays

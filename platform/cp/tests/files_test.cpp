@@ -183,6 +183,28 @@ TEST_F(Files, FailedCopyLeavesTheTargetAsItWas) {
   }
 }
 
+TEST_F(Files, CopyTakesAndReplacesOnlyFiles) {
+  // A pipe would be waited on for ever, a device read without end; as a
+  // target either would be replaced by a file.
+  ASSERT_EQ(mkfifo(sys.Host("C:\\Data\\Pipe").c_str(), 0666), 0);
+  struct Case {
+    const char* source;
+    const char* target;
+  } cases[] = {
+      {"C:\\Data\\Pipe", "C:\\Data\\new.txt"},
+      {"Z:\\dev\\null", "C:\\Data\\new.txt"},
+      {"C:\\Data\\file.txt", "C:\\Data\\Pipe"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosCopy(c.source, c.target, DCPY_EXISTING), ERROR_ACCESS_DENIED) << c.source << " -> " << c.target;
+    struct stat st;
+    ASSERT_EQ(lstat(sys.Host("C:\\Data\\Pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.source << " -> " << c.target;
+    EXPECT_EQ(Listing(sys.Host("C:\\Data")), (std::vector<std::string>{"Pipe", "Sub", "file.txt", "ro.txt"}))
+        << c.source << " -> " << c.target;
+  }
+}
+
 TEST_F(Files, CopyIntoAReadOnlyFolderFailsCleanly) {
   if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the super-user";
   sys.WriteFile("C:\\Locked\\target.txt", "old");
