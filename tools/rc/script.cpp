@@ -236,6 +236,9 @@ class Lexer {
       }
       return t;
     }
+    // A NUL is no word character either; refused here, it would otherwise
+    // give an empty word and, in a region #if skips, never be consumed.
+    if (c == '\0') Fail(s.path, t.line, "NUL character in the script");
     t.kind = Tok::Word;
     while (s.pos < s.text.size() && IsWordChar(s, s.pos)) t.text += s.text[s.pos++];
     return t;

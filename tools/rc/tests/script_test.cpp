@@ -2,6 +2,8 @@
 // file lookup; and the errors, each naming its file and line.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/os2.h"
 #include "platform/pm/dialog_template.h"
 #include "tools/rc/script.h"
@@ -148,11 +150,13 @@ TEST(Script, CodepageAppliesToTheDialogsThatFollow) {
 
 struct BadScript {
   const char* name;
-  const char* script;       // written as bad.rc
+  std::string_view script;  // written as bad.rc
   const char* include;      // written as inc.h when not null
   const char* where;        // "bad.rc:3" or "inc.h:2"
   const char* message;      // part of the message
 };
+
+using namespace std::string_view_literals;
 
 const BadScript kBadScripts[] = {
     {"unknown style name", "DLGTEMPLATE 1\nBEGIN\n DIALOG \"\", 1, 0, 0, 1, 1, WS_VISIBEL\n BEGIN END END\n",
@@ -199,6 +203,10 @@ const BadScript kBadScripts[] = {
     {"endif without if", "\n#endif\n", nullptr, "bad.rc:2", "#endif without #if"},
     {"unknown directive", "#region x\n", nullptr, "bad.rc:1", "unknown preprocessor line #region"},
     {"name without value", "#define FLAG\nICON FLAG bad.rc\n", nullptr, "bad.rc:2", "defined without a value"},
+    // A NUL byte once made the lexer spin where #if skips the text.
+    {"NUL in a skipped region", "#ifdef NOT_DEFINED\nICON 1 x\n\nRESOURCE 1 \0 y\n#endif\n"sv,
+     nullptr, "bad.rc:4", "NUL character"},
+    {"NUL in a statement", "ICON 1\0 x\n"sv, nullptr, "bad.rc:1", "NUL character"},
 };
 
 class BadScripts : public ::testing::TestWithParam<BadScript> {};
@@ -206,7 +214,7 @@ class BadScripts : public ::testing::TestWithParam<BadScript> {};
 TEST_P(BadScripts, FailWithFileAndLine) {
   const BadScript& c = GetParam();
   TempDir d;
-  std::string script = d.Write("bad.rc", c.script);
+  std::string script = d.Write("bad.rc", std::string(c.script));
   if (c.include) d.Write("inc.h", c.include);
   try {
     rc::CompileScript(script, {});
