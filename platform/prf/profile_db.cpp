@@ -40,8 +40,9 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   APIRET rc = EnsureSystem();
   path_ = ProfilePath();
   if (rc != NO_ERROR) {
-    fprintf(stderr, "profile: the system root cannot be prepared (return code %u).\n",
-            static_cast<unsigned>(rc));
+    const char* text = MessageText(rc);
+    fprintf(stderr, "profile: the system root %s cannot be prepared (return code %u)%s%s\n",
+            RootDir().c_str(), static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
     return;
   }
   if (access == Access::Read) {

@@ -298,4 +298,21 @@ TEST_F(ProfileTest, AProfileThatIsNotAFileFailsWithoutHarm) {
   EXPECT_NE(said.find("profile.sqlite"), std::string::npos) << said;
 }
 
+TEST_F(ProfileTest, AnUnusableRootIsNamedWithTheReason) {
+  std::string file = system_.Base() + "/plainfile";
+  std::ofstream(file) << "not a folder";
+  std::string root = file + "/root";
+  setenv("OS2_ROOT", root.c_str(), 1);
+  os2::ResetSystemForTesting();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\NEW"));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(root), std::string::npos) << said;
+  APIRET rc = os2::EnsureSystem();
+  ASSERT_NE(rc, NO_ERROR);
+  const char* reason = os2::MessageText(rc);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_NE(said.find(reason), std::string::npos) << said;
+}
+
 }  // namespace
