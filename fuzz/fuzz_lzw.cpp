@@ -1,0 +1,24 @@
+// Fuzz target: the LZW decoder on arbitrary bytes, and an encode/decode
+// round trip of the same bytes (the output must equal the input).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pack/lzw.h"
+#include "pack/pack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> in(data, size);
+  std::vector<uint8_t> out;
+  try {
+    pack::LzwDecode(in, out, 1u << 20);
+  } catch (const pack::FormatError&) {
+  }
+
+  std::vector<uint8_t> packed = pack::LzwEncode(in);
+  std::vector<uint8_t> back;
+  pack::LzwDecode(packed, back, size);
+  if (back.size() != size || !std::equal(back.begin(), back.end(), data)) __builtin_trap();
+  return 0;
+}
