@@ -540,8 +540,18 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
   }
 
   // Lexical walk over the given components: "." stays, ".." goes up but
-  // never above the root.
-  std::vector<std::string> comps = std::move(base);
+  // never above the root. The base takes the same walk: a host folder whose
+  // name holds a backslash gives the parts "." or ".." too, and they must
+  // not lead off the drive either.
+  std::vector<std::string> comps;
+  for (std::string& c : base) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(std::move(c));
+  }
   size_t p = 0;
   while (p < rest.size()) {
     size_t q = p;

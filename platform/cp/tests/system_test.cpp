@@ -335,6 +335,25 @@ TEST_F(PathLookup, DotDotAtTheRootOfDriveZStaysOnTheDrive) {
   EXPECT_EQ(r.host, "/");
 }
 
+TEST_F(PathLookup, AWorkingDirectoryWithABackslashInItsNameStaysOnTheDrive) {
+  // On the host "a\\.." is one folder; seen from the system it reads as
+  // a, then "..": a relative path from there must not leave drive D.
+  std::string outside = sys.Base() + "/outside.txt";
+  FILE* f = fopen(outside.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  for (const char* odd : {".\\..", "..\\..", "a\\..\\.."}) {
+    SCOPED_TRACE(odd);
+    std::string folder = sys.Base() + "/ddisk/" + odd;
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ResolvedPath r;
+    EXPECT_NE(os2::ResolvePath("outside.txt", Lookup::Existing, r), NO_ERROR) << r.host;
+    ASSERT_EQ(os2::ResolvePath("new.txt", Lookup::ParentExists, r), NO_ERROR);
+    EXPECT_EQ(r.host.compare(0, sys.Base().size() + 7, sys.Base() + "/ddisk/"), 0) << r.host;
+  }
+}
+
 TEST(PathPattern, SplitsDirectoryAndPattern) {
   TempSystem sys;
   sys.WriteFile("C:\\Data\\a.txt", "");
