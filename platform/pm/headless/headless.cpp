@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/pm/window.h"
@@ -287,22 +286,36 @@ class Headless : public Backend {
 };
 
 bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  // C stdio rather than a file stream: streams bring the whole locale
+  // machinery of the C++ runtime into every program with a window.
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     error = "cannot open the script " + path + " (PM_SCRIPT): " + strerror(errno);
     return false;
   }
   std::string line;
-  while (std::getline(in, line)) {
+  bool open = false;  // a line has begun that no line end closed yet
+  auto take = [&] {
     // A script written with CR LF line ends: a CR in a text is written ^M,
     // so a raw one at the end of a line is only the line end.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
+    line.clear();
+    open = false;
+  };
+  for (int c; (c = std::getc(in.get())) != EOF;) {
+    if (c == '\n') {
+      take();
+    } else {
+      line += static_cast<char>(c);
+      open = true;
+    }
   }
-  if (in.bad()) {
+  if (std::ferror(in.get())) {
     error = "cannot read the script " + path + " (PM_SCRIPT)";
     return false;
   }
+  if (open) take();
   return true;
 }
 

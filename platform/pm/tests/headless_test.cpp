@@ -303,17 +303,27 @@ TEST_F(HeadlessTest, ScriptTextsAreReadAndTranscriptTextsWrittenInCaretNotation)
   EXPECT_EQ(TranscriptFrom("user type 300 a^Ib^^c^M^J"), expected);
 }
 
-TEST_F(HeadlessTest, AScriptWithCrLfLineEndsReadsTheSame) {
-  WriteFile("crlf", "select 1002 C:\\OS2\\HELP\r\npress 2\r\n");
-  std::string error;
-  backend_ = MakeHeadlessBackend(Path("crlf"), Path("transcript"), 1024, 768, error);
-  ASSERT_TRUE(backend_) << error;
-  SetBackendForTesting(backend_.get());
-  LoadFilled();
-  RunLoop(3);
-  EXPECT_EQ(TranscriptFrom("user select 1002 C:\\OS2\\HELP"),
-            (std::vector<std::string>{"user select 1002 C:\\OS2\\HELP", "list 1002 select 0",
-                                      "user press 2", "dismiss 1000 2"}));
+TEST_F(HeadlessTest, AScriptReadsTheSameWhateverItsLineEnds) {
+  const char* const scripts[] = {
+      "select 1002 C:\\OS2\\HELP\r\npress 2\r\n",        // CR LF
+      "select 1002 C:\\OS2\\HELP\npress 2",                 // no line end at the end
+      "select 1002 C:\\OS2\\HELP\r\n\r\n# a note\npress 2\r",  // blank line, comment
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    SetBackendForTesting(nullptr);
+    backend_.reset();  // its transcript closed before the next one is made
+    WriteFile("script", script);
+    std::string error;
+    backend_ = MakeHeadlessBackend(Path("script"), Path("transcript"), 1024, 768, error);
+    ASSERT_TRUE(backend_) << error;
+    SetBackendForTesting(backend_.get());
+    LoadFilled();
+    RunLoop(3);
+    EXPECT_EQ(TranscriptFrom("user select 1002 C:\\OS2\\HELP"),
+              (std::vector<std::string>{"user select 1002 C:\\OS2\\HELP", "list 1002 select 0",
+                                        "user press 2", "dismiss 1000 2"}));
+  }
 }
 
 TEST_F(HeadlessTest, FilesThatCannotBeOpenedAreReported) {
