@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "pack/pack.h"
 
@@ -137,19 +141,17 @@ constexpr size_t kMaxLimit = UINT32_MAX - kMaxString - kSlack;
 
 }  // namespace
 
-void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
-               DecodeStats* stats) {
-  limit = std::min(limit, kMaxLimit);
-  // A guess at the decoded size that a hostile size field cannot inflate:
-  // the limit when it is plausible for this input, else a few times the input.
-  const size_t plausible = in.size() < (SIZE_MAX / 64) ? in.size() * 64 : SIZE_MAX;
-  const size_t expected = limit <= plausible ? limit : std::min(limit, in.size() * 4 + 4096);
-  // Room for one more string than expected, so that output of the expected
-  // size never makes the buffer grow.
-  out.clear();
-  out.resize(expected + kMaxString + kSlack);
-  uint8_t* o = out.data();
+static_assert(kLzwDecodeRoom == kMaxString + kSlack);
 
+namespace {
+
+// The decoder over an output buffer o of size bytes; grow(need) gives a
+// buffer of at least need bytes holding what was written so far and returns
+// its start and size. Returns the decoded length.
+template <class Grow>
+size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit, Grow grow,
+              DecodeStats* stats, const DecodeProgress* progress = nullptr) {
+  size_t mark = progress && *progress ? kDecodeProgressStep : SIZE_MAX;
   auto table = std::make_unique<DecoderTable>();
   table->Init();
   DecoderTable& t = *table;
@@ -237,9 +239,8 @@ void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t li
     // Never true (a string is at most one byte longer than its pinned
     // prefix), but the buffer's room rests on it.
     if (len > kMaxString) Corrupt("a string is longer than the table allows");
-    if (pos + kMaxString + kSlack > out.size()) {
-      out.resize(std::max<size_t>(pos + kMaxString + kSlack, out.size() * 2));
-      o = out.data();
+    if (pos + kMaxString + kSlack > size) {
+      std::tie(o, size) = grow(pos + kMaxString + kSlack);
     }
     if (code == s) {
       // P's string, then P's first byte; the copy's source ends where it starts.
@@ -260,9 +261,47 @@ void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t li
     prevPos = pos;
     prevLen = len;
     pos += len;
+    if (pos >= mark) {
+      (*progress)(pos);
+      mark = pos + kDecodeProgressStep;
+    }
   }
-  out.resize(pos);
   if (stats) *stats = local;
+  return pos;
+}
+
+}  // namespace
+
+void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
+               DecodeStats* stats) {
+  limit = std::min(limit, kMaxLimit);
+  // A guess at the decoded size that a hostile size field cannot inflate:
+  // the limit when it is plausible for this input, else a few times the input.
+  const size_t plausible = in.size() < (SIZE_MAX / 64) ? in.size() * 64 : SIZE_MAX;
+  const size_t expected = limit <= plausible ? limit : std::min(limit, in.size() * 4 + 4096);
+  // Room for one more string than expected, so that output of the expected
+  // size never makes the buffer grow.
+  out.clear();
+  out.resize(expected + kMaxString + kSlack);
+  auto grow = [&out](size_t need) {
+    out.resize(std::max<size_t>(need, out.size() * 2));
+    return std::pair<uint8_t*, size_t>(out.data(), out.size());
+  };
+  out.resize(Decode(in, out.data(), out.size(), limit, grow, stats));
+}
+
+size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
+                     DecodeStats* stats, const DecodeProgress& progress) {
+  if (buffer.size() < kLzwDecodeRoom) {
+    throw std::invalid_argument("LzwDecodeInto: the buffer has no room behind the data");
+  }
+  const size_t limit = std::min(buffer.size() - kLzwDecodeRoom, kMaxLimit);
+  // The limit leaves a whole string and the slack free behind any position
+  // the decoder writes at, so the buffer never has to grow.
+  auto cannotGrow = [](size_t) -> std::pair<uint8_t*, size_t> {
+    throw std::logic_error("LzwDecodeInto: the fixed buffer was to grow");
+  };
+  return Decode(in, buffer.data(), buffer.size(), limit, cannotGrow, stats, &progress);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,21 @@ struct EncodeStats {
 // words; no input makes it loop, overrun a buffer or crash.
 void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t limit,
                DecodeStats* stats = nullptr);
+
+// The room a fixed output buffer needs behind the decoded data.
+constexpr size_t kLzwDecodeRoom = 4097 + 32;
+
+// Told, about every kDecodeProgressStep bytes, how many bytes are decoded:
+// those before that position are final and never written again.
+using DecodeProgress = std::function<void(size_t decoded)>;
+constexpr size_t kDecodeProgressStep = size_t{1} << 20;
+
+// Decodes one compressed region into a fixed buffer, as LzwDecode with a
+// limit of buffer.size() - kLzwDecodeRoom; returns the decoded length. The
+// whole buffer may be written to. A buffer smaller than kLzwDecodeRoom throws
+// std::invalid_argument.
+size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
+                     DecodeStats* stats = nullptr, const DecodeProgress& progress = {});
 
 // Encodes data, the end code and padding included.
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats = nullptr);

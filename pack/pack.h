@@ -91,6 +91,10 @@ class Reader {
   // FormatError.
   void ReadData(const Member& member, std::vector<uint8_t>& out, DecodeStats* stats = nullptr) const;
   std::vector<uint8_t> ReadData(const Member& member) const;
+  // The same for a member of known size, into a buffer of exactly
+  // statedSize + kLzwDecodeRoom bytes (all of which may be written to).
+  void ReadDataInto(const Member& member, std::span<uint8_t> buffer,
+                    const DecodeProgress& progress = {}) const;
 
   // Decodes and parses a member's EA block (none: empty). Throws FormatError.
   std::vector<ExtendedAttribute> ReadEas(const Member& member) const;

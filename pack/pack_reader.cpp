@@ -131,6 +131,24 @@ void Reader::ReadData(const Member& m, std::vector<uint8_t>& out, DecodeStats* s
   }
 }
 
+void Reader::ReadDataInto(const Member& m, std::span<uint8_t> buffer,
+                          const DecodeProgress& progress) const {
+  if (!m.SizeKnown() || buffer.size() != size_t{m.statedSize} + kLzwDecodeRoom) {
+    throw std::invalid_argument("ReadDataInto: the buffer does not fit the member's size");
+  }
+  size_t decoded = 0;
+  try {
+    decoded = LzwDecodeInto(file_.subspan(m.dataBegin, m.dataEnd - m.dataBegin), buffer, nullptr, progress);
+  } catch (const FormatError& e) {
+    throw FormatError(e.kind(), std::string(e.what()) + " in " + m.storedPath);
+  }
+  if (decoded != m.statedSize) {
+    Damaged("the size of " + m.storedPath + " does not match its data (" +
+            std::to_string(m.statedSize) + " bytes stated, " + std::to_string(decoded) +
+            " decoded)");
+  }
+}
+
 std::vector<uint8_t> Reader::ReadData(const Member& m) const {
   std::vector<uint8_t> out;
   ReadData(m, out);

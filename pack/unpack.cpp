@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include "pack/pack.h"
 
@@ -181,43 +185,185 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return 0;
 }
 
+namespace {
+
+// A hidden temporary file beside a target, renamed over the target by
+// Commit; removed when it is dropped uncommitted.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+
+  // 0 or an errno value.
+  int Create(const std::string& hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    // Hidden (a leading dot), so that a directory listing never shows it.
+    std::string temp =
+        (slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1)) +
+        ".unpack-XXXXXX";
+    fd_ = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    path_ = std::move(temp);
+    return 0;
+  }
+  int fd() const { return fd_; }
+
+  // Gives the file its stamp, flushes it to disk and renames it over
+  // hostPath. 0 or an errno value; on failure the file is removed.
+  int Commit(const std::string& hostPath, const FileStamp& stamp) {
+    const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~CurrentUmask();
+    if (fchmod(fd_, mode) != 0) return errno;
+    std::time_t when;
+    if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {
+      struct timespec times[2];
+      times[0].tv_sec = 0;
+      times[0].tv_nsec = UTIME_NOW;
+      times[1].tv_sec = when;
+      times[1].tv_nsec = 0;
+      if (futimens(fd_, times) != 0) return errno;
+    }
+    if (fsync(fd_) != 0) return errno;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return errno;
+    if (rename(path_.c_str(), hostPath.c_str()) != 0) return errno;
+    path_.clear();
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Anonymous memory for decoding a large member, in huge pages where the
+// system gives them (a few page faults instead of one every 4 KiB).
+class DecodeBuffer {
+ public:
+  explicit DecodeBuffer(size_t size) : size_(size) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    mapped_ = size + kHuge;
+    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<uint8_t*>(p);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(base_);
+    data_ = base_ + ((kHuge - at % kHuge) % kHuge);
+    madvise(data_, size_, MADV_HUGEPAGE);  // only a hint
+  }
+  DecodeBuffer(const DecodeBuffer&) = delete;
+  DecodeBuffer& operator=(const DecodeBuffer&) = delete;
+  ~DecodeBuffer() { munmap(base_, mapped_); }
+  std::span<uint8_t> span() const { return {data_, size_}; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
+  size_t size_;
+  size_t mapped_ = 0;
+};
+
+// Writes the final part of a member's data to its file on a thread of its
+// own while the rest is decoded, and starts each part's write-back, so that
+// writing and most of the flush overlap the decoding.
+class StreamWriter {
+ public:
+  StreamWriter(int fd, const uint8_t* data) : fd_(fd), data_(data), thread_([this] { Run(); }) {}
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+  ~StreamWriter() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (error_ == 0) error_ = ECANCELED;
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // The bytes before decoded are final.
+  void Offer(size_t decoded) {
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = decoded;
+    }
+    wake_.notify_one();
+  }
+
+  // Writes the rest up to total and waits; 0 or an errno value.
+  int Finish(size_t total) {
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = total;
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || (error_ == 0 && ready_ > written_); });
+      if (error_ == 0 && ready_ > written_) {
+        const size_t from = written_, to = ready_;
+        lock.unlock();
+        const int e = WriteAll(fd_, data_ + from, to - from);
+        // Only a hint: the flush before the rename is what counts.
+        if (e == 0) {
+          sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+        }
+        lock.lock();
+        written_ = to;
+        if (e != 0 && error_ == 0) error_ = e;
+        continue;
+      }
+      if (stop_) return;
+    }
+  }
+
+  const int fd_;
+  const uint8_t* const data_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  size_t ready_ = 0;
+  size_t written_ = 0;
+  int error_ = 0;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is set up
+};
+
+// Members at least this large are written while they are decoded.
+constexpr size_t kStreamFrom = 4 * kDecodeProgressStep;
+
+// Replaces hostPath with a member of known size, writing it while it is
+// decoded. Decoding errors throw, and the temporary file is removed.
+int ReplaceFileStreaming(const std::string& hostPath, const Reader& reader, const Member& m) {
+  TempFile temp;
+  if (int e = temp.Create(hostPath)) return e;
+  DecodeBuffer buffer(size_t{m.statedSize} + kLzwDecodeRoom);
+  StreamWriter writer(temp.fd(), buffer.span().data());
+  reader.ReadDataInto(m, buffer.span(), [&writer](size_t decoded) { writer.Offer(decoded); });
+  if (int e = writer.Finish(m.statedSize)) return e;
+  return temp.Commit(hostPath, FileStamp{m.dosDate, m.dosTime, m.attributes});
+}
+
+}  // namespace
+
 int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
                 const FileStamp& stamp) {
-  const size_t slash = hostPath.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
-  // Hidden (a leading dot), so that a directory listing never shows it.
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".unpack-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  auto abandon = [&](int e) {
-    close(fd);
-    unlink(temp.c_str());
-    return e;
-  };
-  if (int e = WriteAll(fd, bytes.data(), bytes.size())) return abandon(e);
-  const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~CurrentUmask();
-  if (fchmod(fd, mode) != 0) return abandon(errno);
-  std::time_t when;
-  if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_NOW;
-    times[1].tv_sec = when;
-    times[1].tv_nsec = 0;
-    if (futimens(fd, times) != 0) return abandon(errno);
-  }
-  if (fsync(fd) != 0) return abandon(errno);
-  if (close(fd) != 0) {
-    int e = errno;
-    unlink(temp.c_str());
-    return e;
-  }
-  if (rename(temp.c_str(), hostPath.c_str()) != 0) {
-    int e = errno;
-    unlink(temp.c_str());
-    return e;
-  }
-  return 0;
+  TempFile temp;
+  if (int e = temp.Create(hostPath)) return e;
+  if (int e = WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
+  return temp.Commit(hostPath, stamp);
 }
 
 const char* UnpackArgumentsHelp() {
@@ -296,12 +442,14 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
         }
         continue;
       }
-      reader.ReadData(m, data);
+      const bool stream = m.SizeKnown() && m.statedSize >= kStreamFrom;
+      if (!stream) reader.ReadData(m, data);
       if (!place.PlaceMember(paths[i], false, host, display, failure)) {
         return Fail(output, failure.code, failure.message);
       }
-      FileStamp stamp{m.dosDate, m.dosTime, m.attributes};
-      if (int e = ReplaceFile(host, data, stamp)) {
+      const int e = stream ? ReplaceFileStreaming(host, reader, m)
+                           : ReplaceFile(host, data, FileStamp{m.dosDate, m.dosTime, m.attributes});
+      if (e) {
         return Fail(output, place.CodeFromErrno(e),
                     "cannot write " + display + ": " + std::strerror(e));
       }

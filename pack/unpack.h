@@ -11,10 +11,12 @@
 //
 // The whole pack is checked (member chain, the stored paths of the chosen
 // members) before anything is written. Members are then written one by one,
-// each decoded in full first and written to a hidden temporary file beside
-// its target that is renamed over it once complete, so the first failure
-// stops the command with every earlier member complete and no torn or
-// temporary file left.
+// each to a hidden temporary file beside its target that is flushed and
+// renamed over it once complete, so the first failure stops the command with
+// every earlier member complete and no torn or temporary file left. A small
+// member is decoded in full before its place is made; one of 4 MiB or more
+// is written while it is decoded, so in a tree its directories may already
+// be made when damage in its data is found.
 //
 // Exit codes are OS/2 return codes: 0 success; 2 pack file not found, or no
 // member matches /N:; 3 target directory missing; 13 damaged pack; 50 another

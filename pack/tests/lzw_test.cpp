@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pack/pack.h"
 #include "pack/tests/test_support.h"
 
@@ -162,6 +164,42 @@ TEST(Lzw, NoInputCrashesOrOverrunsTheLimit) {
   // Both outcomes occur, so the loop really exercised the error paths.
   EXPECT_GT(errors, 0);
   EXPECT_GT(decoded, 0);
+}
+
+
+// Decoding into a fixed buffer: the same bytes as LzwDecode, the stated size
+// as the limit, and progress that only ever names final bytes.
+TEST(Lzw, DecodesIntoAFixedBufferWithProgress) {
+  const std::vector<uint8_t> data = MixedData(3 * kDecodeProgressStep + 54321, 7);
+  const std::vector<uint8_t> packed = LzwEncode(data);
+
+  std::vector<uint8_t> buffer(data.size() + kLzwDecodeRoom);
+  std::vector<size_t> told;
+  bool final = true;
+  auto progress = [&](size_t decoded) {
+    told.push_back(decoded);
+    // What is named decoded must be the data already, as a writer reads it.
+    final = final && decoded <= data.size() &&
+            std::equal(data.begin(), data.begin() + decoded, buffer.begin());
+  };
+  ASSERT_EQ(LzwDecodeInto(packed, buffer, nullptr, progress), data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin()));
+  EXPECT_TRUE(final);
+  ASSERT_EQ(told.size(), 3u);
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_GE(told[i], (i + 1) * kDecodeProgressStep);
+    EXPECT_LT(told[i], (i + 1) * kDecodeProgressStep + 4096);
+  }
+
+  // One byte less than the data: too long for the buffer, an error.
+  std::vector<uint8_t> small(data.size() - 1 + kLzwDecodeRoom);
+  EXPECT_THROW(LzwDecodeInto(packed, small), FormatError);
+  // No room behind the data at all is a caller's mistake.
+  std::vector<uint8_t> tiny(kLzwDecodeRoom - 1);
+  EXPECT_THROW(LzwDecodeInto(packed, tiny), std::invalid_argument);
+  // An empty stream fits a buffer of only the room.
+  std::vector<uint8_t> room(kLzwDecodeRoom);
+  EXPECT_EQ(LzwDecodeInto(LzwEncode({}), room), 0u);
 }
 
 }  // namespace

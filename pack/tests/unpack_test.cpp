@@ -276,5 +276,57 @@ TEST(Unpack, AnotherVariantIsNamed) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"old.pk@"});
 }
 
+
+// Members of several MiB are written while they are decoded: whole, with
+// their stamp and attributes, over existing files; small ones beside them.
+TEST(Unpack, LargeMembersAreWrittenWhole) {
+  const std::vector<std::vector<uint8_t>> data = {
+      testing::MixedData((4 << 20) - 1, 3),        // just below the streaming size
+      testing::MixedData(4 << 20, 4),              // at it
+      testing::MixedData((7 << 20) + 12345, 5)};   // several parts, the last a partial one
+  std::vector<NewMember> members(data.size());
+  members[0] = {"\\BELOW.DAT", data[0], 0x2A43, 0x20A3, kAttrArchived};
+  members[1] = {"\\AT.DAT", data[1], 0x2A43, 0x20A3, kAttrArchived | kAttrReadOnly};
+  members[2] = {"\\ABOVE.DAT", data[2], 0x2A43, 0x20A3, kAttrArchived};
+  ScratchDir dir;
+  WriteBytes(dir / "pack.pk@", WritePack(members));
+  ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
+  WriteBytes(dir / "t/ABOVE.DAT", Bytes("old"));
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass replaces them all
+    SCOPED_TRACE(pass);
+    Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"ABOVE.DAT", "AT.DAT", "BELOW.DAT"}));
+    for (size_t i = 0; i < members.size(); ++i) {
+      const std::string path = dir / ("t/" + members[i].storedPath.substr(1));
+      SCOPED_TRACE(path);
+      EXPECT_TRUE(ReadBytes(path) == data[i]);
+      ExpectLocalTime(path, 2001, 2, 3, 4, 5, 6);
+      EXPECT_EQ(Writable(path), i != 1);
+    }
+  }
+}
+
+// Damage late in a large member, after much of it was written: the command
+// fails, the existing file stays as it was and no temporary file is left.
+TEST(Unpack, ADamagedLargeMemberLeavesNoTornFile) {
+  const std::vector<uint8_t> data = testing::MixedData(6 << 20, 6);
+  std::vector<NewMember> members(1);
+  members[0] = {"\\BIG.DAT", data};
+  std::vector<uint8_t> bytes = WritePack(members);
+  const Member m = Reader(bytes).members()[0];
+  const uint32_t late = m.dataBegin + (m.dataEnd - m.dataBegin) * 3 / 4;
+  for (uint32_t i = late; i < late + 30; ++i) bytes[i] = 0xFF;
+
+  ScratchDir dir;
+  WriteBytes(dir / "BIG.DAT", Bytes("old content"));
+  WriteBytes(dir / "pack.pk@", bytes);
+  Outcome r = Unpack({dir / "pack.pk@", dir.path()});
+  EXPECT_EQ(r.code, rc::kInvalidData);
+  EXPECT_NE(r.err.find("BIG.DAT"), std::string::npos) << r.err;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"BIG.DAT", "pack.pk@"}));
+  EXPECT_EQ(ReadBytes(dir / "BIG.DAT"), Bytes("old content"));
+}
+
 }  // namespace
 }  // namespace pack
