@@ -1,5 +1,7 @@
-// Fuzz target: the LZW decoder on arbitrary bytes, and an encode/decode
-// round trip of the same bytes (the output must equal the input).
+// Fuzz target: the LZW decoder on arbitrary bytes, and for one input in
+// eight (first byte a multiple of 8) an encode/decode round trip of the same
+// bytes, whose output must equal the input. The encoder sets up a 2 MiB
+// table per call, which would otherwise dominate the run time.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pack::FormatError&) {
   }
 
+  if (size == 0 || (data[0] & 7) != 0) return 0;
   std::vector<uint8_t> packed = pack::LzwEncode(in);
   std::vector<uint8_t> back;
   pack::LzwDecode(packed, back, size);
