@@ -52,12 +52,12 @@ TEST(Wildcards, TableOfCases) {
 }
 
 // All names a search returns, walking every entry of each buffer.
-std::vector<std::string> FindAll(const std::string& spec, ULONG attr, APIRET* firstRc = nullptr) {
+std::vector<std::string> FindAll(const std::string& fileSpec, ULONG attr, APIRET* firstRc = nullptr) {
   std::vector<std::string> names;
   HDIR h = HDIR_CREATE;
   alignas(4) unsigned char buf[4096];
   ULONG count = 3;  // several per call, to walk the chain
-  APIRET rc = DosFindFirst(spec.c_str(), &h, attr, buf, sizeof buf, &count, FIL_STANDARD);
+  APIRET rc = DosFindFirst(fileSpec.c_str(), &h, attr, buf, sizeof buf, &count, FIL_STANDARD);
   if (firstRc != nullptr) *firstRc = rc;
   while (rc == NO_ERROR) {
     size_t at = 0;
@@ -123,7 +123,7 @@ TEST_F(Search, AttributeMasks) {
 TEST_F(Search, PatternsNamesAndFailures) {
   using V = std::vector<std::string>;
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     APIRET rc;
     V names;
   } cases[] = {
@@ -143,9 +143,9 @@ TEST_F(Search, PatternsNamesAndFailures) {
   };
   for (const Case& c : cases) {
     APIRET rc = 0xDEAD;
-    V names = FindAll(c.spec, FILE_ARCHIVED, &rc);
-    EXPECT_EQ(rc, c.rc) << c.spec;
-    EXPECT_EQ(names, c.names) << c.spec;
+    V names = FindAll(c.fileSpec, FILE_ARCHIVED, &rc);
+    EXPECT_EQ(rc, c.rc) << c.fileSpec;
+    EXPECT_EQ(names, c.names) << c.fileSpec;
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(Search, ResultRecordIsFilledCompletely) {
   const USHORT time = (5 << 11) | (6 << 5) | (9 / 2);
 
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     ULONG attr;
     ULONG attrFile;
     ULONG size;
@@ -192,12 +192,12 @@ TEST_F(Search, ResultRecordIsFilledCompletely) {
     std::memset(&found, 0xAB, sizeof found);
     HDIR h = HDIR_SYSTEM;
     ULONG count = 1;
-    ASSERT_EQ(DosFindFirst(c.spec, &h, c.attr, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR) << c.spec;
+    ASSERT_EQ(DosFindFirst(c.fileSpec, &h, c.attr, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR) << c.fileSpec;
     EXPECT_EQ(h, HDIR_SYSTEM);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(found.oNextEntryOffset, 0u);
-    EXPECT_EQ(found.attrFile, c.attrFile) << c.spec;
-    EXPECT_EQ(found.cbFile, c.size) << c.spec;
+    EXPECT_EQ(found.attrFile, c.attrFile) << c.fileSpec;
+    EXPECT_EQ(found.cbFile, c.size) << c.fileSpec;
     EXPECT_EQ(found.cchName, std::strlen(c.name));
     EXPECT_STREQ(found.achName, c.name);
     EXPECT_NE(found.fdateLastWrite.value, 0xABABu);

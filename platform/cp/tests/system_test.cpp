@@ -359,7 +359,7 @@ TEST(PathPattern, SplitsDirectoryAndPattern) {
   sys.WriteFile("C:\\Data\\a.txt", "");
   sys.ChangeDir("C:\\Data");
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     APIRET rc;
     const char* dir;
     const char* pattern;
@@ -378,11 +378,11 @@ TEST(PathPattern, SplitsDirectoryAndPattern) {
   for (const Case& c : cases) {
     ResolvedPath dir;
     std::string pattern = "poison";
-    APIRET rc = os2::ResolvePattern(c.spec, dir, pattern);
-    EXPECT_EQ(rc, c.rc) << c.spec;
+    APIRET rc = os2::ResolvePattern(c.fileSpec, dir, pattern);
+    EXPECT_EQ(rc, c.rc) << c.fileSpec;
     if (rc == NO_ERROR && c.rc == NO_ERROR) {
-      EXPECT_EQ(dir.full, c.dir) << c.spec;
-      EXPECT_EQ(pattern, c.pattern) << c.spec;
+      EXPECT_EQ(dir.full, c.dir) << c.fileSpec;
+      EXPECT_EQ(pattern, c.pattern) << c.fileSpec;
     }
   }
 }
