@@ -100,7 +100,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 
   HWND firstTabStop = NULLHANDLE;
   for (const TemplateItem& item : dlg.frame.children) {
-    ClassInfo info;
+    ClassInfo info{};
     ClassFromId(item.classId, info);
     Record& control = NewRecord();
     FillRecord(control.w, item, info, units);
