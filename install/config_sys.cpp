@@ -11,6 +11,7 @@ enum {
   kPauseMs = 500,
   kLastBackup = 999,
   kCaptionSize = 80,
+  kUnread = 0x7f,  // fills the line buffer before a read; any byte but NUL
 };
 
 // The dialog of the update being prepared: owner of the boxes that a pass or
@@ -147,11 +148,19 @@ int PrepareConfigSys(HWND dialog) {
 }
 
 // Reads the next piece of the working copy into the line buffer: at most
-// 4094 characters, up to and including a line end. Empty at the end.
+// 4094 bytes, up to and including a line end. Returns the number of bytes
+// read, 0 at the end. A NUL byte is part of the line like any other: the
+// buffer is filled with a non-zero byte first, so the terminator fgets
+// writes is the last NUL in it and the bytes before it are the piece.
 static size_t ReadPiece() {
-  memset(installer.text, 0, kLineCount);
-  if (!fgets(installer.text, kLineCount, installer.workingIn)) installer.text[0] = '\0';
-  return strlen(installer.text);
+  memset(installer.text, kUnread, kLineCount);
+  if (!fgets(installer.text, kLineCount, installer.workingIn)) {
+    installer.text[0] = '\0';
+    return 0;
+  }
+  size_t len = kLineCount - 1;
+  while (len > 0 && installer.text[len] != '\0') --len;
+  return len;
 }
 
 // The statement line, whose first piece is in the line buffer. A line longer
@@ -159,7 +168,8 @@ static size_t ReadPiece() {
 // they are: each piece is copied through as it comes, the directory is
 // looked for across the whole line and, when absent, added at the line's
 // real end.
-static void HandleStatementLine(const char *statementName, const char *directory) {
+static void HandleStatementLine(const char *statementName, const char *directory,
+                                size_t firstLen) {
   size_t dirLen = strlen(directory);
   // The end of the text before this piece, from where a comparison that the
   // previous piece left unfinished may have begun.
@@ -169,9 +179,8 @@ static void HandleStatementLine(const char *statementName, const char *directory
   int lastChar = 0;  // the last character of the line before its line end
   int hasLineEnd = 0;
 
-  for (;;) {
+  for (size_t len = firstLen;; len = ReadPiece()) {
     char *piece = installer.text;
-    size_t len = strlen(piece);
     hasLineEnd = len > 0 && piece[len - 1] == '\n';
     int last = hasLineEnd || feof(installer.workingIn) || ferror(installer.workingIn);
     size_t textLen = hasLineEnd ? len - 1 : len;
@@ -210,10 +219,8 @@ static void HandleStatementLine(const char *statementName, const char *directory
       carryLen = keep;
     }
 
-    piece[textLen] = '\0';
-    fputs(piece, installer.scratchOut);
+    fwrite(piece, 1, textLen, installer.scratchOut);
     if (last) break;
-    ReadPiece();
   }
 
   if (present) {
@@ -241,11 +248,11 @@ int AddToPathStatement(const char *statementName, const char *directory) {
     // Only the start of a line can be the statement; a later piece of a long
     // line never is.
     if (!handled && beginsLine && len > 0 && PrefixEqual(installer.text, statementName, nameLen)) {
-      HandleStatementLine(statementName, directory);
+      HandleStatementLine(statementName, directory, len);
       handled = 1;
       atLineStart = 1;
     } else if (len > 0) {
-      fputs(installer.text, installer.scratchOut);
+      fwrite(installer.text, 1, len, installer.scratchOut);
     }
     if (ferror(installer.workingIn)) {
       CloseWorkingFiles();

@@ -245,6 +245,7 @@ TEST(ConfigSysTest, NoChangeWritesNothingWhateverTheCheckBox) {
 }
 
 TEST(ConfigSysTest, LineEndsAndTheFinalCtrlZ) {
+  using namespace std::string_literals;
   std::string longLine = "REM " + std::string(4996, 'x');  // 5000 characters
   struct Case {
     const char* what;
@@ -259,6 +260,25 @@ TEST(ConfigSysTest, LineEndsAndTheFinalCtrlZ) {
        "LIBPATH=.\r\nSET PATH=C:\\OS2;C:\\VORBEX;\r\nREM \x1a inside\r\nLAST=1"},
       {"a 5000-character line", longLine + "\r\nSET PATH=C:\\OS2\r\n" + longLine,
        longLine + "\r\nSET PATH=C:\\OS2;C:\\VORBEX;\r\n" + longLine},
+      // A NUL byte, as a careless editor or a damaged disk leaves it, is an
+      // ordinary byte of its line: it neither ends the line nor hides the
+      // statement.
+      {"NUL in a line before the statement", "REM a\0b\r\nSET PATH=C:\\OS2\r\nLAST=1\r\n"s,
+       "REM a\0b\r\nSET PATH=C:\\OS2;C:\\VORBEX;\r\nLAST=1\r\n"s},
+      {"NUL alone on a line before the statement", "\0\r\nSET PATH=C:\\OS2\r\n"s,
+       "\0\r\nSET PATH=C:\\OS2;C:\\VORBEX;\r\n"s},
+      {"NUL in the statement line", "SET PATH=C:\\OS2\0X;C:\\TOOLS\r\nLAST=1\r\n"s,
+       "SET PATH=C:\\OS2\0X;C:\\TOOLS;C:\\VORBEX;\r\nLAST=1\r\n"s},
+      {"NUL ending the statement line", "SET PATH=C:\\OS2;\0\r\nLAST=1\r\n"s,
+       "SET PATH=C:\\OS2;\0;C:\\VORBEX;\r\nLAST=1\r\n"s},
+      {"NUL in the directory already present", "SET PATH=C:\\OS2;C:\\VOR\0BEX\r\n"s,
+       "SET PATH=C:\\OS2;C:\\VOR\0BEX;C:\\VORBEX;\r\n"s},
+      {"NUL after the statement line", "SET PATH=C:\\OS2\r\nREM \0\0\r\nLAST=\0"s,
+       "SET PATH=C:\\OS2;C:\\VORBEX;\r\nREM \0\0\r\nLAST=\0"s},
+      {"NUL as the last byte, no line end", "SET PATH=C:\\OS2\r\n\0"s,
+       "SET PATH=C:\\OS2;C:\\VORBEX;\r\n\0"s},
+      {"NULs across a long line", "REM "s + std::string(5000, '\0') + "\r\nSET PATH=C:\\OS2\r\n",
+       "REM "s + std::string(5000, '\0') + "\r\nSET PATH=C:\\OS2;C:\\VORBEX;\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
