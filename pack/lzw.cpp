@@ -340,30 +340,48 @@ struct EncoderTable {
   uint16_t children[kCodeCount];
   RecycleQueue queue;
   // (prefix code, next byte) -> code; 0 when the table has no such string.
+  // Every key that is set names the entry whose prefix and last byte it is
+  // (a recycled entry's old key is cleared when it still names it), so the
+  // map is emptied by clearing the keys of the entries, not all 2 MiB.
   uint16_t child[kCodeCount * 256];
 
+  // The table starts zeroed (value-initialised); Init after a use empties it.
   void Init() {
+    for (unsigned c = kFirstTableCode; c < kCodeCount; ++c) {
+      if (prefix[c] != 0) child[(unsigned{prefix[c]} << 8) | last[c]] = 0;
+    }
     for (unsigned c = 0; c < kCodeCount; ++c) {
       prefix[c] = 0;
       last[c] = 0;
       children[c] = c != 0 && c < kFirstTableCode ? 1 : 0;
     }
-    std::memset(child, 0, sizeof child);
     queue.Init();
   }
 };
+
+// One table per thread, kept between calls: packing many small files must
+// not allocate and zero 2 MiB for each.
+EncoderTable& ReusedEncoderTable() {
+  thread_local std::unique_ptr<EncoderTable> table = std::make_unique<EncoderTable>();
+  table->Init();
+  return *table;
+}
 
 }  // namespace
 
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats) {
   std::vector<uint8_t> out;
   out.reserve(data.size() / 2 + 16);
+  LzwEncodeAppend(data, out, stats);
+  return out;
+}
+
+void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out,
+                     EncodeStats* stats) {
   CodeWriter writer(out);
   EncodeStats local;
 
-  auto table = std::make_unique<EncoderTable>();
-  table->Init();
-  EncoderTable& t = *table;
+  EncoderTable& t = ReusedEncoderTable();
 
   const uint8_t* in = data.data();
   const size_t n = data.size();
@@ -409,7 +427,6 @@ std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats
   writer.Put(0);
   writer.Flush();
   if (stats) *stats = local;
-  return out;
 }
 
 }  // namespace pack

@@ -53,5 +53,8 @@ size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
 
 // Encodes data, the end code and padding included.
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats = nullptr);
+// The same, appended to out.
+void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out,
+                     EncodeStats* stats = nullptr);
 
 }  // namespace pack

@@ -116,6 +116,22 @@ struct WriteStats {
   EncodeStats encode;  // summed over the members
 };
 
+// Builds a pack member by member, each encoded straight onto the end of the
+// pack, so that the caller can drop a member's data once it is added.
+// Member rules as for WritePack.
+class PackBuilder {
+ public:
+  void Add(const NewMember& member);
+  const WriteStats& stats() const { return stats_; }
+  // The pack; the builder is empty afterwards.
+  std::vector<uint8_t> Finish();
+
+ private:
+  std::vector<uint8_t> out_;
+  size_t lastStart_ = SIZE_MAX;  // the header of the member added last
+  WriteStats stats_;
+};
+
 // Builds a pack of the members in order, with no EA blocks. The caller
 // checks the stored paths (CheckStoredPath); a path that cannot be stored
 // at all (empty, with a NUL, too long for its field) or data of 4 GiB or more

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "pack/pack.h"
 
@@ -15,47 +16,55 @@ void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> WritePack(std::span<const NewMember> members, WriteStats* stats) {
-  std::vector<uint8_t> out;
-  WriteStats total;
-  for (size_t i = 0; i < members.size(); ++i) {
-    const NewMember& m = members[i];
-    if (m.storedPath.empty()) throw std::invalid_argument("a member has no stored path");
-    if (m.storedPath.find('\0') != std::string::npos) {
-      throw std::invalid_argument("a stored path holds a NUL character");
-    }
-    // The field holds the path and its NUL; keep within what OS/2 paths allow.
-    if (m.storedPath.size() > 257) {
-      throw std::invalid_argument("the stored path " + m.storedPath + " is too long");
-    }
-    if (m.data.size() >= UINT32_MAX) {
-      throw std::invalid_argument(m.storedPath + " is too large for a pack (4 GiB or more)");
-    }
-    const size_t start = out.size();
-    const size_t nameLength = m.storedPath.size() + 1;
-    out.resize(start + kHeaderSize + nameLength, 0);
-    out[start + 0] = 0xA5;
-    out[start + 1] = 0x96;
-    out[start + 2] = 0xFE;
-    out[start + 3] = 0xFF;
-    PutLe16(out, start + 4, m.dosDate);
-    PutLe16(out, start + 6, m.dosTime);
-    out[start + 8] = m.attributes;  // followed by three zero bytes
-    PutLe32(out, start + 12, 0);    // no EA block
-    PutLe32(out, start + 16, static_cast<uint32_t>(m.data.size()));
-    PutLe16(out, start + 24, static_cast<uint32_t>(nameLength));
-    std::memcpy(out.data() + start + kHeaderSize, m.storedPath.data(), m.storedPath.size());
-
-    EncodeStats encode;
-    std::vector<uint8_t> packed = LzwEncode(m.data, &encode);
-    total.encode.codes += encode.codes;
-    total.encode.backoffs += encode.backoffs;
-    out.insert(out.end(), packed.begin(), packed.end());
-    if (out.size() > UINT32_MAX) throw std::invalid_argument("the pack would exceed 4 GiB");
-    if (i + 1 < members.size()) PutLe32(out, start + 20, static_cast<uint32_t>(out.size()));
+void PackBuilder::Add(const NewMember& m) {
+  if (m.storedPath.empty()) throw std::invalid_argument("a member has no stored path");
+  if (m.storedPath.find('\0') != std::string::npos) {
+    throw std::invalid_argument("a stored path holds a NUL character");
   }
-  if (stats) *stats = total;
-  return out;
+  // The field holds the path and its NUL; keep within what OS/2 paths allow.
+  if (m.storedPath.size() > 257) {
+    throw std::invalid_argument("the stored path " + m.storedPath + " is too long");
+  }
+  if (m.data.size() >= UINT32_MAX) {
+    throw std::invalid_argument(m.storedPath + " is too large for a pack (4 GiB or more)");
+  }
+  std::vector<uint8_t>& out = out_;
+  const size_t start = out.size();
+  // The chain: the member before points at this one.
+  if (lastStart_ != SIZE_MAX) PutLe32(out, lastStart_ + 20, static_cast<uint32_t>(start));
+  const size_t nameLength = m.storedPath.size() + 1;
+  out.resize(start + kHeaderSize + nameLength, 0);
+  out[start + 0] = 0xA5;
+  out[start + 1] = 0x96;
+  out[start + 2] = 0xFE;
+  out[start + 3] = 0xFF;
+  PutLe16(out, start + 4, m.dosDate);
+  PutLe16(out, start + 6, m.dosTime);
+  out[start + 8] = m.attributes;  // followed by three zero bytes
+  PutLe32(out, start + 12, 0);    // no EA block
+  PutLe32(out, start + 16, static_cast<uint32_t>(m.data.size()));
+  PutLe16(out, start + 24, static_cast<uint32_t>(nameLength));
+  std::memcpy(out.data() + start + kHeaderSize, m.storedPath.data(), m.storedPath.size());
+
+  EncodeStats encode;
+  LzwEncodeAppend(m.data, out, &encode);
+  stats_.encode.codes += encode.codes;
+  stats_.encode.backoffs += encode.backoffs;
+  if (out.size() > UINT32_MAX) throw std::invalid_argument("the pack would exceed 4 GiB");
+  lastStart_ = start;
+}
+
+std::vector<uint8_t> PackBuilder::Finish() {
+  lastStart_ = SIZE_MAX;
+  stats_ = {};
+  return std::exchange(out_, {});
+}
+
+std::vector<uint8_t> WritePack(std::span<const NewMember> members, WriteStats* stats) {
+  PackBuilder builder;
+  for (const NewMember& m : members) builder.Add(m);
+  if (stats) *stats = builder.stats();
+  return builder.Finish();
 }
 
 bool ValidFileName(std::string_view name) {

@@ -90,6 +90,38 @@ TEST(Lzw, EncoderBacksOffInsteadOfWritingTheSelfPrefixCase) {
   }
 }
 
+TEST(Lzw, EncodingDoesNotDependOnEarlierCalls) {
+  // The encoder keeps its table between calls: what a large input leaves in
+  // it must not change what a later one encodes to.
+  const std::vector<uint8_t> small = Bytes("SET PATH=C:\\OS2;C:\\VORBEX;\r\nSET PATH=C:\\OS2;\r\n");
+  const std::vector<uint8_t> fresh = LzwEncode(small);
+  const std::vector<std::vector<uint8_t>> before = {MixedData(1300000, 11), RandomBytes(70000, 7),
+                                                    Fixture("edge.dat"), small};
+  for (const auto& other : before) {
+    LzwEncode(other);
+    EXPECT_EQ(LzwEncode(small), fresh);
+  }
+  // Appending gives the same codes after what the vector held.
+  std::vector<uint8_t> appended = {1, 2, 3};
+  LzwEncodeAppend(small, appended);
+  ASSERT_EQ(appended.size(), fresh.size() + 3);
+  EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), appended.begin() + 3));
+}
+
+TEST(Lzw, EncoderWritesTheFixturesCompressedDataByteForByte) {
+  // Each member's data region as the fixture holds it, up to its EAs.
+  for (const char* name : {"abab.pk@", "multi.pk@"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = Fixture(name);
+    Reader reader(bytes);
+    for (const Member& m : reader.members()) {
+      SCOPED_TRACE(m.storedPath);
+      const std::vector<uint8_t> region(bytes.begin() + m.dataBegin, bytes.begin() + m.dataEnd);
+      EXPECT_EQ(LzwEncode(reader.ReadData(m)), region);
+    }
+  }
+}
+
 struct Corrupt {
   const char* name;
   std::vector<uint8_t> stream;

@@ -7,6 +7,7 @@ namespace pack {
 namespace {
 
 using testing::Bytes;
+using testing::Fixture;
 using testing::MixedData;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -73,6 +74,35 @@ TEST(Writer, ReaderReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(m.eaOffset, 0u);
     EXPECT_TRUE(reader.ReadData(m) == contents[i]);
   }
+}
+
+TEST(Writer, BuilderWritesWhatWritePackWrites) {
+  // Member by member, with each member's data dropped after it is added.
+  const std::vector<uint8_t> bytes = Fixture("abab.pk@");
+  const Reader reader(bytes);
+  const std::vector<uint8_t> abab = reader.ReadData(reader.members()[0]);
+  PackBuilder builder;
+  std::vector<NewMember> members;
+  std::vector<std::vector<uint8_t>> kept;
+  kept.reserve(3);  // the members' spans point into it
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> data = i == 1 ? MixedData(300000, 2) : abab;
+    NewMember m;
+    m.storedPath = i == 0 ? "\\A.TXT" : "\\D\\F" + std::to_string(i);
+    m.dosDate = reader.members()[0].dosDate;
+    m.dosTime = reader.members()[0].dosTime;
+    m.data = data;
+    builder.Add(m);
+    kept.push_back(std::move(data));
+    m.data = kept.back();
+    members.push_back(m);
+  }
+  EXPECT_EQ(builder.Finish(), WritePack(members));
+  // One member alone is the fixture, byte for byte.
+  NewMember only = members[0];
+  only.attributes = reader.members()[0].attributes;
+  builder.Add(only);
+  EXPECT_EQ(builder.Finish(), bytes);
 }
 
 TEST(Writer, RefusesWhatCannotBeStored) {

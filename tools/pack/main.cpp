@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pack/pack.h"
@@ -94,50 +95,50 @@ int main(int argc, char** argv) {
   if (inputs.empty()) return Usage("no file to pack given");
   if (haveAs) return Usage("--as is not followed by a file");
 
-  std::vector<std::vector<uint8_t>> contents(inputs.size());
-  std::vector<pack::NewMember> members(inputs.size());
-  std::vector<std::string> seen;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    const Input& in = inputs[i];
-    std::vector<std::string> components;
-    std::string why;
-    if (!pack::CheckStoredPath(in.stored, components, why)) {
-      std::fprintf(stderr, "pack: %s cannot be stored as %s: %s\n", in.host.c_str(),
-                   in.stored.c_str(), why.c_str());
-      return kFailed;
-    }
-    for (const std::string& other : seen) {
-      if (other == Folded(in.stored)) {
+  // Each file is read, encoded onto the end of the pack and dropped, so
+  // that only the pack and one file are held at a time. Stored names are
+  // compared ignoring case through a set of their folded forms.
+  std::unordered_set<std::string> seen;
+  seen.reserve(inputs.size());
+  pack::PackBuilder builder;
+  std::vector<uint8_t> contents;
+  std::vector<uint8_t> bytes;
+  try {
+    for (const Input& in : inputs) {
+      std::vector<std::string> components;
+      std::string why;
+      if (!pack::CheckStoredPath(in.stored, components, why)) {
+        std::fprintf(stderr, "pack: %s cannot be stored as %s: %s\n", in.host.c_str(),
+                     in.stored.c_str(), why.c_str());
+        return kFailed;
+      }
+      if (!seen.insert(Folded(in.stored)).second) {
         std::fprintf(stderr, "pack: two files would be stored as %s\n", in.stored.c_str());
         return kFailed;
       }
-    }
-    seen.push_back(Folded(in.stored));
 
-    struct stat st;
-    if (stat(in.host.c_str(), &st) != 0) {
-      std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(errno));
-      return kFailed;
+      struct stat st;
+      if (stat(in.host.c_str(), &st) != 0) {
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(errno));
+        return kFailed;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "pack: %s is not a regular file\n", in.host.c_str());
+        return kFailed;
+      }
+      if (int e = pack::ReadHostFile(in.host, contents)) {
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(e));
+        return kFailed;
+      }
+      pack::NewMember m;
+      m.storedPath = in.stored;
+      m.data = contents;
+      pack::ToDosStamp(st.st_mtime, m.dosDate, m.dosTime);
+      m.attributes = pack::kAttrArchived;
+      if ((st.st_mode & S_IWUSR) == 0) m.attributes |= pack::kAttrReadOnly;
+      builder.Add(m);
     }
-    if (!S_ISREG(st.st_mode)) {
-      std::fprintf(stderr, "pack: %s is not a regular file\n", in.host.c_str());
-      return kFailed;
-    }
-    if (int e = pack::ReadHostFile(in.host, contents[i])) {
-      std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(e));
-      return kFailed;
-    }
-    pack::NewMember& m = members[i];
-    m.storedPath = in.stored;
-    m.data = contents[i];
-    pack::ToDosStamp(st.st_mtime, m.dosDate, m.dosTime);
-    m.attributes = pack::kAttrArchived;
-    if ((st.st_mode & S_IWUSR) == 0) m.attributes |= pack::kAttrReadOnly;
-  }
-
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = pack::WritePack(members);
+    bytes = builder.Finish();
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "pack: %s\n", e.what());
     return kFailed;
