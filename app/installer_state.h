@@ -8,6 +8,26 @@ enum {
   kTextSize = 4096,  // the shared text buffer
 };
 
+// What the CONFIG.SYS update keeps between PrepareConfigSys and
+// CommitConfigSys; no other step reads it.
+struct ConfigUpdateState {
+  char configSysPath[kDirSize];
+  char backupPath[kDirSize];
+  char workingCopyPath[kDirSize];
+  char scratchPath[kDirSize];
+  char asidePath[kDirSize];
+  FILE *workingIn;   // the working copy, read by a pass
+  FILE *scratchOut;  // the scratch file, written by a pass
+  HWND dialog;       // owner of the boxes that a pass or a cycle shows
+  ULONG prepared;    // PrepareConfigSys succeeded, CommitConfigSys has not run
+  // A pass could not read or write its files, or its output could not become
+  // the working copy. Reported when it happened; no commit follows.
+  ULONG broken;
+  // The tail of a long statement line's earlier pieces, where a comparison
+  // that the next piece finishes may have begun.
+  char carry[kTextSize];
+};
+
 struct InstallerState {
   char installDir[kDirSize];
   char helpDir[kDirSize];
@@ -26,13 +46,7 @@ struct InstallerState {
   char joinBuffer[kDirSize];  // JoinPath's result
 
   // CONFIG.SYS update.
-  char configSysPath[kDirSize];
-  char backupPath[kDirSize];
-  char workingCopyPath[kDirSize];
-  char scratchPath[kDirSize];
-  char asidePath[kDirSize];
-  FILE *workingIn;
-  FILE *scratchOut;
+  ConfigUpdateState config;
 
   // Uninstall: the path, pattern or command line being worked on.
   char pathBuffer[kDirSize];

@@ -14,15 +14,6 @@ enum {
   kUnread = 0x7f,  // fills the line buffer before a read; any byte but NUL
 };
 
-// The dialog of the update being prepared: owner of the boxes that a pass or
-// a cycle shows (they have no dialog argument of their own).
-static HWND configDialog;
-// PrepareConfigSys succeeded and CommitConfigSys has not run yet.
-static int configPrepared;
-// A pass could not read or write its files, or its output could not become
-// the working copy. Reported when it happened; no commit follows.
-static int configBroken;
-
 static int FoldAZ(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
 // Equal in the first n characters of expected, ignoring the case of A to Z;
@@ -43,30 +34,30 @@ static void WorkingFileFailure(const char *step, const char *path, ULONG rc) {
   char caption[kCaptionSize];
   LogWrite("Error - %s (%s) failed rc = %d\n", step, path, (int)rc);
   snprintf(caption, sizeof caption, "@%s", step);
-  ReportError(configDialog, caption, rc);
-  configBroken = 1;
+  ReportError(installer.config.dialog, caption, rc);
+  installer.config.broken = 1;
 }
 
 static void CloseWorkingFiles() {
-  if (installer.scratchOut) fclose(installer.scratchOut);
-  if (installer.workingIn) fclose(installer.workingIn);
-  installer.scratchOut = NULL;
-  installer.workingIn = NULL;
+  if (installer.config.scratchOut) fclose(installer.config.scratchOut);
+  if (installer.config.workingIn) fclose(installer.config.workingIn);
+  installer.config.scratchOut = NULL;
+  installer.config.workingIn = NULL;
 }
 
 // Opens the working copy for reading and a new, empty scratch file. 0 after
 // a reported failure, with neither stream open.
 static int OpenWorkingFiles() {
-  installer.workingIn = os2_fopen(installer.workingCopyPath, "r+");
-  if (!installer.workingIn) {
-    WorkingFileFailure("Open working copy of CONFIG.SYS", installer.workingCopyPath,
+  installer.config.workingIn = os2_fopen(installer.config.workingCopyPath, "r+");
+  if (!installer.config.workingIn) {
+    WorkingFileFailure("Open working copy of CONFIG.SYS", installer.config.workingCopyPath,
                        ERROR_OPEN_FAILED);
     return 0;
   }
-  installer.scratchOut = os2_fopen(installer.scratchPath, "w+");
-  if (!installer.scratchOut) {
+  installer.config.scratchOut = os2_fopen(installer.config.scratchPath, "w+");
+  if (!installer.config.scratchOut) {
     CloseWorkingFiles();
-    WorkingFileFailure("Open scratch file of CONFIG.SYS", installer.scratchPath,
+    WorkingFileFailure("Open scratch file of CONFIG.SYS", installer.config.scratchPath,
                        ERROR_OPEN_FAILED);
     return 0;
   }
@@ -81,9 +72,9 @@ static int InstallDirPath(char *out, const char *name) {
 }
 
 int PrepareConfigSys(HWND dialog) {
-  configDialog = dialog;
-  configPrepared = 0;
-  configBroken = 0;
+  installer.config.dialog = dialog;
+  installer.config.prepared = 0;
+  installer.config.broken = 0;
 
   ULONG bootDrive = 0;
   APIRET rc = DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &bootDrive, sizeof bootDrive);
@@ -93,12 +84,12 @@ int PrepareConfigSys(HWND dialog) {
   }
   char letter = (char)(64 + bootDrive);
 
-  snprintf(installer.configSysPath, kDirSize, "%c:\\%s", letter, "CONFIG.SYS");
+  snprintf(installer.config.configSysPath, kDirSize, "%c:\\%s", letter, "CONFIG.SYS");
   HDIR search = HDIR_SYSTEM;
   FILEFINDBUF3 found;
   memset(&found, 0, sizeof found);
   ULONG count = 1;
-  rc = DosFindFirst(installer.configSysPath, &search, FILE_ARCHIVED, &found, sizeof found, &count,
+  rc = DosFindFirst(installer.config.configSysPath, &search, FILE_ARCHIVED, &found, sizeof found, &count,
                     FIL_STANDARD);
   if (rc != NO_ERROR) {
     ReportError(dialog, "@Find CONFIG.SYS", rc);
@@ -110,13 +101,13 @@ int PrepareConfigSys(HWND dialog) {
 
   // The name as the file system stores it, in its own case.
   found.achName[sizeof found.achName - 1] = '\0';
-  snprintf(installer.configSysPath, kDirSize, "%c:\\%s", letter, found.achName);
+  snprintf(installer.config.configSysPath, kDirSize, "%c:\\%s", letter, found.achName);
 
   // An install directory of more than 247 characters leaves no room for the
   // working files' names: refused before any file is made.
-  if (!InstallDirPath(installer.workingCopyPath, "inst002.tmp") ||
-      !InstallDirPath(installer.scratchPath, "inst001.tmp") ||
-      !InstallDirPath(installer.asidePath, "VORBEX.SYS")) {
+  if (!InstallDirPath(installer.config.workingCopyPath, "inst002.tmp") ||
+      !InstallDirPath(installer.config.scratchPath, "inst001.tmp") ||
+      !InstallDirPath(installer.config.asidePath, "VORBEX.SYS")) {
     ReportError(dialog, "@Make working copy of CONFIG.SYS", ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
@@ -125,17 +116,17 @@ int PrepareConfigSys(HWND dialog) {
   for (n = 1; n <= kLastBackup; ++n) {
     char digits[16];
     int len = snprintf(digits, sizeof digits, "%.8d", n);
-    snprintf(installer.backupPath, kDirSize, "%c:\\%s%.3s", letter, "CONFIG.", digits + len - 3);
-    if (!FileExists(installer.backupPath)) break;
+    snprintf(installer.config.backupPath, kDirSize, "%c:\\%s%.3s", letter, "CONFIG.", digits + len - 3);
+    if (!FileExists(installer.config.backupPath)) break;
   }
   if (n > kLastBackup) {
     LogWrite("Unable to calculate config backup - config.001 to config.999 all exist already");
     ReportError(dialog, "@Calculate config backup", ERROR_CANNOT_MAKE);
     return 0;
   }
-  LogWrite("Calculated config backup path %s\n", installer.backupPath);
+  LogWrite("Calculated config backup path %s\n", installer.config.backupPath);
 
-  rc = DosCopy(installer.configSysPath, installer.workingCopyPath, DCPY_EXISTING);
+  rc = DosCopy(installer.config.configSysPath, installer.config.workingCopyPath, DCPY_EXISTING);
   if (rc != NO_ERROR) {
     ReportError(dialog, "@Make working copy of CONFIG.SYS", rc);
     return 0;
@@ -143,7 +134,7 @@ int PrepareConfigSys(HWND dialog) {
 
   if (!OpenWorkingFiles()) return 0;
   installer.configChanged = 0;
-  configPrepared = 1;
+  installer.config.prepared = 1;
   return 1;
 }
 
@@ -154,7 +145,7 @@ int PrepareConfigSys(HWND dialog) {
 // writes is the last NUL in it and the bytes before it are the piece.
 static size_t ReadPiece() {
   memset(installer.text, kUnread, kLineCount);
-  if (!fgets(installer.text, kLineCount, installer.workingIn)) {
+  if (!fgets(installer.text, kLineCount, installer.config.workingIn)) {
     installer.text[0] = '\0';
     return 0;
   }
@@ -171,9 +162,7 @@ static size_t ReadPiece() {
 static void HandleStatementLine(const char *statementName, const char *directory,
                                 size_t firstLen) {
   size_t dirLen = strlen(directory);
-  // The end of the text before this piece, from where a comparison that the
-  // previous piece left unfinished may have begun.
-  static char carry[kTextSize];
+  char *carry = installer.config.carry;
   size_t carryLen = 0;
   int present = 0;
   int lastChar = 0;  // the last character of the line before its line end
@@ -182,7 +171,7 @@ static void HandleStatementLine(const char *statementName, const char *directory
   for (size_t len = firstLen;; len = ReadPiece()) {
     char *piece = installer.text;
     hasLineEnd = len > 0 && piece[len - 1] == '\n';
-    int last = hasLineEnd || feof(installer.workingIn) || ferror(installer.workingIn);
+    int last = hasLineEnd || feof(installer.config.workingIn) || ferror(installer.config.workingIn);
     size_t textLen = hasLineEnd ? len - 1 : len;
     size_t total = carryLen + len;
 
@@ -208,35 +197,37 @@ static void HandleStatementLine(const char *statementName, const char *directory
     if (!present && !last) {
       // Keep the tail in which an unfinished comparison may stand.
       size_t keep = dirLen < total ? dirLen : total;
-      if (keep > sizeof carry - 1) keep = sizeof carry - 1;
+      if (keep > sizeof installer.config.carry - 1) keep = sizeof installer.config.carry - 1;
       size_t from = total - keep;
-      static char next[kTextSize];
-      for (size_t i = 0; i < keep; ++i) {
-        size_t at = from + i;
-        next[i] = at < carryLen ? carry[at] : piece[at - carryLen];
+      if (from < carryLen) {
+        // The tail begins in carry: shift that part down, then the piece.
+        size_t fromCarry = carryLen - from;
+        memmove(carry, carry + from, fromCarry);
+        memcpy(carry + fromCarry, piece, keep - fromCarry);
+      } else {
+        memcpy(carry, piece + (from - carryLen), keep);
       }
-      memcpy(carry, next, keep);
       carryLen = keep;
     }
 
-    fwrite(piece, 1, textLen, installer.scratchOut);
+    fwrite(piece, 1, textLen, installer.config.scratchOut);
     if (last) break;
   }
 
   if (present) {
-    if (hasLineEnd) fputc('\n', installer.scratchOut);
+    if (hasLineEnd) fputc('\n', installer.config.scratchOut);
     return;
   }
-  if (lastChar != ';') fputc(';', installer.scratchOut);
-  fputs(directory, installer.scratchOut);
-  fputs(";\n", installer.scratchOut);
+  if (lastChar != ';') fputc(';', installer.config.scratchOut);
+  fputs(directory, installer.config.scratchOut);
+  fputs(";\n", installer.config.scratchOut);
   LogWrite("Add - %s - to - %s - in copied config.sys\n", directory, statementName);
   installer.configChanged = 1;
 }
 
 int AddToPathStatement(const char *statementName, const char *directory) {
   // Never a pass over streams that did not open.
-  if (!configPrepared || configBroken || !installer.workingIn || !installer.scratchOut) return 0;
+  if (!installer.config.prepared || installer.config.broken || !installer.config.workingIn || !installer.config.scratchOut) return 0;
 
   size_t nameLen = strlen(statementName);
   int handled = 0;
@@ -252,45 +243,45 @@ int AddToPathStatement(const char *statementName, const char *directory) {
       handled = 1;
       atLineStart = 1;
     } else if (len > 0) {
-      fwrite(installer.text, 1, len, installer.scratchOut);
+      fwrite(installer.text, 1, len, installer.config.scratchOut);
     }
-    if (ferror(installer.workingIn)) {
+    if (ferror(installer.config.workingIn)) {
       CloseWorkingFiles();
-      WorkingFileFailure("Read working copy of CONFIG.SYS", installer.workingCopyPath,
+      WorkingFileFailure("Read working copy of CONFIG.SYS", installer.config.workingCopyPath,
                          ERROR_READ_FAULT);
       return 0;
     }
-    if (feof(installer.workingIn)) break;
+    if (feof(installer.config.workingIn)) break;
   }
 
   CycleWorkingFiles();
-  return configBroken ? 0 : 1;
+  return installer.config.broken ? 0 : 1;
 }
 
 void CycleWorkingFiles() {
-  if (configBroken || !installer.workingIn || !installer.scratchOut) {
+  if (installer.config.broken || !installer.config.workingIn || !installer.config.scratchOut) {
     CloseWorkingFiles();
     return;
   }
   // Output that did not reach the disk in full never becomes the working
   // copy.
-  int writeFailed = ferror(installer.scratchOut) != 0;
-  if (fclose(installer.scratchOut) != 0) writeFailed = 1;
-  installer.scratchOut = NULL;
-  fclose(installer.workingIn);
-  installer.workingIn = NULL;
+  int writeFailed = ferror(installer.config.scratchOut) != 0;
+  if (fclose(installer.config.scratchOut) != 0) writeFailed = 1;
+  installer.config.scratchOut = NULL;
+  fclose(installer.config.workingIn);
+  installer.config.workingIn = NULL;
   if (writeFailed) {
-    WorkingFileFailure("Write working copy of CONFIG.SYS", installer.scratchPath,
+    WorkingFileFailure("Write working copy of CONFIG.SYS", installer.config.scratchPath,
                        ERROR_WRITE_FAULT);
     return;
   }
-  if (os2_remove(installer.workingCopyPath) != 0) {
-    WorkingFileFailure("Remove working copy of CONFIG.SYS", installer.workingCopyPath,
+  if (os2_remove(installer.config.workingCopyPath) != 0) {
+    WorkingFileFailure("Remove working copy of CONFIG.SYS", installer.config.workingCopyPath,
                        ERROR_CANNOT_MAKE);
     return;
   }
-  if (os2_rename(installer.scratchPath, installer.workingCopyPath) != 0) {
-    WorkingFileFailure("Replace working copy of CONFIG.SYS", installer.workingCopyPath,
+  if (os2_rename(installer.config.scratchPath, installer.config.workingCopyPath) != 0) {
+    WorkingFileFailure("Replace working copy of CONFIG.SYS", installer.config.workingCopyPath,
                        ERROR_CANNOT_MAKE);
     return;
   }
@@ -300,38 +291,38 @@ void CycleWorkingFiles() {
 int CommitConfigSys(HWND dialog, ULONG writeBack) {
   // Without a successful PrepareConfigSys there is nothing to commit; its
   // failure was reported.
-  if (!configPrepared) return 0;
-  configPrepared = 0;
+  if (!installer.config.prepared) return 0;
+  installer.config.prepared = 0;
   CloseWorkingFiles();
-  os2_remove(installer.scratchPath);
+  os2_remove(installer.config.scratchPath);
   // A pass that failed has reported itself; what it left must not be
   // written anywhere.
-  if (configBroken) return 0;
+  if (installer.config.broken) return 0;
 
   APIRET rc;
   if (installer.configChanged == 1 && writeBack) {
-    LogWrite("Backup %s to %s\n", installer.configSysPath, installer.backupPath);
-    rc = DosCopy(installer.configSysPath, installer.backupPath, DCPY_EXISTING);
+    LogWrite("Backup %s to %s\n", installer.config.configSysPath, installer.config.backupPath);
+    rc = DosCopy(installer.config.configSysPath, installer.config.backupPath, DCPY_EXISTING);
     if (rc != NO_ERROR) {
-      LogWrite("Error - Backup %s failed rc = %d\n", installer.configSysPath, (int)rc);
+      LogWrite("Error - Backup %s failed rc = %d\n", installer.config.configSysPath, (int)rc);
       ReportError(dialog, "@Backup CONFIG.SYS", rc);
       return 0;
     }
-    LogWrite("Update %s\n", installer.configSysPath);
-    rc = DosCopy(installer.workingCopyPath, installer.configSysPath, DCPY_EXISTING);
+    LogWrite("Update %s\n", installer.config.configSysPath);
+    rc = DosCopy(installer.config.workingCopyPath, installer.config.configSysPath, DCPY_EXISTING);
     if (rc != NO_ERROR)
-      LogWrite("Error - Update %s failed rc = %d\n", installer.configSysPath, (int)rc);
+      LogWrite("Error - Update %s failed rc = %d\n", installer.config.configSysPath, (int)rc);
     else
       ShowStatus(dialog, "Update CONFIG.SYS done");
   } else if (installer.configChanged == 1) {
-    LogWrite("Write %s\n", installer.asidePath);
-    rc = DosCopy(installer.workingCopyPath, installer.asidePath, DCPY_EXISTING);
+    LogWrite("Write %s\n", installer.config.asidePath);
+    rc = DosCopy(installer.config.workingCopyPath, installer.config.asidePath, DCPY_EXISTING);
     if (rc != NO_ERROR)
-      LogWrite("Error - Write %s failed rc = %d\n", installer.asidePath, (int)rc);
+      LogWrite("Error - Write %s failed rc = %d\n", installer.config.asidePath, (int)rc);
     else
       ShowStatus(dialog, "Required configuration saved");
   } else {
-    LogWrite("%s is correct - no alterations required\n", installer.configSysPath);
+    LogWrite("%s is correct - no alterations required\n", installer.config.configSysPath);
     ShowStatus(dialog, "Configuration needs no updating at present");
     rc = NO_ERROR;
   }
@@ -340,7 +331,7 @@ int CommitConfigSys(HWND dialog, ULONG writeBack) {
     return 0;
   }
 
-  os2_remove(installer.workingCopyPath);
+  os2_remove(installer.config.workingCopyPath);
   DosSleep(kPauseMs);
   return 1;
 }

@@ -125,6 +125,24 @@ TEST(ConfigSysTest, OnlyTheFirstStatementLineCounts) {
   }
 }
 
+// The update's progress lives in the installer's record: an update prepared
+// and never committed is forgotten when the record is reset, so a later run
+// that never prepared has nothing to pass over or commit.
+TEST(ConfigSysTest, AnUpdateLeftPreparedDoesNotReachALaterRun) {
+  {
+    StepHarness world;
+    SetUpConfig(world, "SET PATH=C:\\OS2\r\n");
+    ASSERT_EQ(PrepareConfigSys(world.Dialog()), 1);
+  }
+  StepHarness world;
+  SetUpConfig(world, "SET PATH=C:\\OS2\r\n");
+  EXPECT_EQ(AddToPathStatement("set path=", installer.installDir), 0);
+  EXPECT_EQ(CommitConfigSys(world.Dialog(), 1), 0);
+  EXPECT_EQ(world.LogLines(), Lines{});
+  EXPECT_EQ(world.Transcript(), Lines{});
+  EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2\r\n");
+}
+
 TEST(ConfigSysTest, BackupNumbering) {
   struct Case {
     int firstExisting, lastExisting;  // CONFIG.nnn that exist
@@ -193,8 +211,8 @@ TEST(ConfigSysTest, WriteBack) {
   EXPECT_FALSE(world.System().Exists(kWorking));
   EXPECT_FALSE(world.System().Exists(kScratch));
   EXPECT_FALSE(world.System().Exists(kAside));
-  EXPECT_EQ(installer.workingIn, nullptr);
-  EXPECT_EQ(installer.scratchOut, nullptr);
+  EXPECT_EQ(installer.config.workingIn, nullptr);
+  EXPECT_EQ(installer.config.scratchOut, nullptr);
 
   // A second run finds the directory there and takes the next free number.
   world.Mark();
@@ -407,8 +425,8 @@ TEST(ConfigSysTest, PrepareFailuresMakeNoFile) {
     EXPECT_EQ(Boxes(transcript), (Lines{c.caption}));
     EXPECT_GT(CodeInBox(transcript), 0);
     EXPECT_EQ(world.LogLines(), c.log);
-    EXPECT_EQ(installer.workingIn, nullptr);
-    EXPECT_EQ(installer.scratchOut, nullptr);
+    EXPECT_EQ(installer.config.workingIn, nullptr);
+    EXPECT_EQ(installer.config.scratchOut, nullptr);
     EXPECT_FALSE(world.System().Exists(kScratch));
     // No pass and no commit can follow.
     EXPECT_EQ(AddToPathStatement("set path=", installer.installDir), 0);
@@ -454,8 +472,8 @@ TEST(ConfigSysTest, ScratchFileThatCannotOpenIsReported) {
                    "Error - Open scratch file of CONFIG.SYS (C:\\VORBEX\\inst001.tmp) failed rc = 110"}));
   EXPECT_EQ(Boxes(world.Transcript()), (Lines{"box error @Open scratch file of CONFIG.SYS"}));
   EXPECT_EQ(CodeInBox(world.Transcript()), 110);
-  EXPECT_EQ(installer.workingIn, nullptr);
-  EXPECT_EQ(installer.scratchOut, nullptr);
+  EXPECT_EQ(installer.config.workingIn, nullptr);
+  EXPECT_EQ(installer.config.scratchOut, nullptr);
   EXPECT_EQ(AddToPathStatement("set path=", installer.installDir), 0);
   EXPECT_EQ(CommitConfigSys(world.Dialog(), 1), 0);
   EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2\r\n");
@@ -545,8 +563,8 @@ TEST(ConfigSysTest, CommitFailures) {
       EXPECT_EQ(world.System().ReadFile(kWorking), "SET PATH=C:\\OS2;C:\\VORBEX;\r\n");
     }
     EXPECT_FALSE(world.System().Exists(kScratch));
-    EXPECT_EQ(installer.workingIn, nullptr);
-    EXPECT_EQ(installer.scratchOut, nullptr);
+    EXPECT_EQ(installer.config.workingIn, nullptr);
+    EXPECT_EQ(installer.config.scratchOut, nullptr);
   }
 }
 

@@ -116,8 +116,8 @@ StepHarness::StepHarness(const std::vector<std::string>& script) {
 }
 
 StepHarness::~StepHarness() {
-  if (installer.scratchOut) fclose(installer.scratchOut);
-  if (installer.workingIn) fclose(installer.workingIn);
+  if (installer.config.scratchOut) fclose(installer.config.scratchOut);
+  if (installer.config.workingIn) fclose(installer.config.workingIn);
   CloseInstallLog();
   memset(&installer, 0, sizeof installer);
   pm::ResetForTesting();
