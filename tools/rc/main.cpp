@@ -1,13 +1,16 @@
 // rc: compiles a resource script and binds its resources to an executable.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/cp/resources.h"
 #include "tools/rc/bind.h"
+#include "tools/rc/query.h"
 #include "tools/rc/script.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 const char kUsage[] =
     "usage: rc [-I DIR]... [--depfile FILE] SCRIPT.rc IN_EXE OUT_EXE\n"
     "       rc --list EXE\n"
+    "       rc --controls EXE [DIALOG_ID] [--cell WIDTH HEIGHT]\n"
     "\n"
     "Compiles the resource script and writes OUT_EXE: IN_EXE with the script's\n"
     "resources bound to it (resources IN_EXE already carries are replaced).\n"
@@ -23,7 +27,24 @@ const char kUsage[] =
     "\n"
     "  -I DIR          also look for files in DIR\n"
     "  --depfile FILE  write the files read, as a make rule for OUT_EXE\n"
-    "  --list EXE      print the resources bound to EXE\n"
+    "  --list EXE      print the resources bound to EXE; exit status 1 when one\n"
+    "                  fails its checksum\n"
+    "  --controls EXE [DIALOG_ID]\n"
+    "                  print the bound dialog (every dialog without an id), one\n"
+    "                  line for the dialog, then one for each control in\n"
+    "                  template order:\n"
+    "                    dialog ID FRAME X Y CX CY\n"
+    "                    control ID CLASS X Y CX CY\n"
+    "                  ID decimal (65535: no id); CLASS one of FRAME STATIC\n"
+    "                  BUTTON ENTRYFIELD LISTBOX MLE; X Y CX CY in dialog units\n"
+    "                  from the dialog's lower left corner, as in the script\n"
+    "  --cell WIDTH HEIGHT\n"
+    "                  with --controls: the font cell in pixels (average\n"
+    "                  character width, character height); each line adds\n"
+    "                  LEFT TOP WIDTH HEIGHT, the rectangle in pixels from the\n"
+    "                  dialog's top left corner (the dialog's own line: 0 0 and\n"
+    "                  its size), converted as the window system converts\n"
+    "                  (x * WIDTH / 4, y * HEIGHT / 8, each value on its own)\n"
     "  --help          print this text\n";
 
 int Usage(const char* problem) {
@@ -43,23 +64,56 @@ std::string MakeEscape(const std::string& path) {
 
 int List(const std::string& path) {
   std::vector<uint8_t> bytes = rc::ReadWholeFile(path);
-  os2::res::BoundTable table;
-  switch (os2::res::ReadTable(bytes, table)) {
-    case os2::res::TableStatus::None: std::printf("%s: no resources\n", path.c_str()); return 0;
-    case os2::res::TableStatus::Damaged:
-      std::fprintf(stderr, "rc: %s: the resource table is damaged\n", path.c_str());
-      return 1;
-    case os2::res::TableStatus::Valid: break;
+  std::string out;
+  bool whole;
+  try {
+    whole = rc::ListResources(path, bytes, out);
+  } catch (const rc::Error& e) {
+    throw rc::Error(path + ": " + e.what());
   }
-  int bad = 0;
-  std::printf("%-6s %-6s %10s %10s  %s\n", "type", "id", "offset", "size", "checksum");
-  for (const auto& e : table.entries) {
-    bool good = os2::res::Crc32({bytes.data() + e.offset, e.size}) == e.checksum;
-    if (!good) ++bad;
-    std::printf("%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)e.offset, e.size,
-                e.checksum, good ? "" : " DAMAGED");
+  std::fputs(out.c_str(), stdout);
+  return whole ? 0 : 1;
+}
+
+bool ParseNumber(const char* text, long lo, long hi, long& value) {
+  char* end;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return errno == 0 && end != text && *end == 0 && value >= lo && value <= hi;
+}
+
+// rc --controls EXE [DIALOG_ID] [--cell WIDTH HEIGHT]; args after --controls.
+int Controls(const std::vector<std::string>& args) {
+  std::optional<std::string> exe;
+  std::optional<uint32_t> dialog;
+  std::optional<rc::Cell> cell;
+  for (size_t i = 0; i < args.size(); ++i) {
+    long v;
+    if (args[i] == "--cell") {
+      long w, h;
+      if (i + 2 >= args.size() || !ParseNumber(args[i + 1].c_str(), 1, 1000, w) ||
+          !ParseNumber(args[i + 2].c_str(), 1, 1000, h))
+        return Usage("--cell takes a width and a height in pixels (1 to 1000)");
+      cell = rc::Cell{int(w), int(h)};
+      i += 2;
+    } else if (!exe) {
+      exe = args[i];
+    } else if (!dialog && ParseNumber(args[i].c_str(), 1, 65535, v)) {
+      dialog = uint32_t(v);
+    } else {
+      return Usage(("--controls: unexpected " + args[i]).c_str());
+    }
   }
-  return bad ? 1 : 0;
+  if (!exe) return Usage("--controls takes an executable");
+  std::vector<uint8_t> bytes = rc::ReadWholeFile(*exe);
+  std::string out;
+  try {
+    rc::ListControls(bytes, dialog, cell, out);
+  } catch (const rc::Error& e) {
+    throw rc::Error(*exe + ": " + e.what());
+  }
+  std::fputs(out.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -78,6 +132,7 @@ int main(int argc, char** argv) {
         if (i + 2 != argc) return Usage("--list takes one executable");
         return List(argv[i + 1]);
       }
+      if (a == "--controls") return Controls({argv + i + 1, argv + argc});
     } catch (const rc::Error& e) {
       std::fprintf(stderr, "rc: %s\n", e.what());
       return 1;

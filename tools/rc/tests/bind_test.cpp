@@ -173,6 +173,18 @@ TEST_F(RcProgram, BindsAndTheResultStillRuns) {
   EXPECT_NE(r.out.find("123    20"), std::string::npos) << r.out;
 }
 
+TEST_F(RcProgram, ControlsOfABoundDialog) {
+  d_.Write("dlg.rc", "DLGTEMPLATE 5 BEGIN DIALOG \"t\", 5, 1, 2, 30, 40 BEGIN\n"
+                     "PUSHBUTTON \"OK\", 1, 3, 4, 10, 8 END END\n");
+  ASSERT_EQ(RunRc(d_, d_ / "dlg.rc" + " " + d_ / "in.exe" + " " + d_ / "out.exe").status, 0);
+  RcRun r = RunRc(d_, "--controls " + d_ / "out.exe" + " 5 --cell 8 16");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "dialog 5 FRAME 1 2 30 40 0 0 60 80\ncontrol 1 BUTTON 3 4 10 8 6 56 20 16\n");
+  r = RunRc(d_, "--controls " + d_ / "out.exe" + " 6");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no dialog 6 is bound"), std::string::npos) << r.err;
+}
+
 TEST_F(RcProgram, AScriptErrorLeavesNoOutput) {
   d_.Write("bad.rc", "RESOURCE 123 20 data.bin\nRESOURCE 123 20 data.bin\n");
   d_.Write("old.exe", "previous output");
@@ -203,6 +215,13 @@ TEST_F(RcProgram, UsageErrorsAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: rc"), std::string::npos);
   for (const char* args : {"", "only.rc", "a b c d", "--bogus a b c", "-I"}) {
+    SCOPED_TRACE(args);
+    RcRun r = RunRc(d_, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: rc"), std::string::npos);
+  }
+  for (const char* args : {"--controls", "--controls a.exe 0", "--controls a.exe 1 2",
+                           "--controls a.exe --cell 7", "--controls a.exe --cell 0 15"}) {
     SCOPED_TRACE(args);
     RcRun r = RunRc(d_, args);
     EXPECT_EQ(r.status, 2);

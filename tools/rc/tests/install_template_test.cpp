@@ -7,6 +7,8 @@
 
 #include "platform/os2.h"
 #include "platform/pm/dialog_template.h"
+#include "tools/rc/bind.h"
+#include "tools/rc/query.h"
 #include "tools/rc/script.h"
 #include "tools/rc/tests/temp_dir.h"
 
@@ -138,6 +140,21 @@ TEST_F(InstallScript, DialogControlsFollowTheTableInTemplateOrder) {
         break;
     }
   }
+}
+
+// What rc --controls prints for the bound dialog is this table too: the
+// positions that scripts (the GUI test) take from the installer.
+TEST_F(InstallScript, ControlsQueryGivesTheTable) {
+  std::string want = "dialog 1000 FRAME 8 12 450 166\n";
+  for (const Row& r : kControls) {
+    const char* cls = r.cls == kStatic ? "STATIC" : r.cls == kEntry ? "ENTRYFIELD"
+                      : r.cls == kList ? "LISTBOX" : r.cls == kButton ? "BUTTON" : "MLE";
+    want += "control " + std::to_string(r.id) + " " + cls + " " + std::to_string(r.x) + " " +
+            std::to_string(r.y) + " " + std::to_string(r.cx) + " " + std::to_string(r.cy) + "\n";
+  }
+  std::string got;
+  rc::ListControls(rc::Bind(std::vector<uint8_t>(16, 0), compiled_.resources), 1000, {}, got);
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(InstallScript, CarriesIconReadMeAndPacks) {

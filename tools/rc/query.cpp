@@ -1,0 +1,102 @@
+#include "tools/rc/query.h"
+
+#include <cstdio>
+
+#include "platform/cp/resources.h"
+#include "platform/os2.h"
+#include "platform/pm/dialog_template.h"
+#include "tools/rc/script.h"
+
+namespace rc {
+namespace {
+
+void Appendf(std::string& out, const char* format, auto... args) {
+  char line[160];
+  int n = std::snprintf(line, sizeof line, format, args...);
+  if (n > 0) out.append(line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
+}
+
+const char* ClassName(uint16_t classId) {
+  struct Name {
+    PCSZ cls;
+    const char* name;
+  };
+  static const Name kNames[] = {{WC_FRAME, "FRAME"},           {WC_STATIC, "STATIC"},
+                                {WC_BUTTON, "BUTTON"},         {WC_ENTRYFIELD, "ENTRYFIELD"},
+                                {WC_LISTBOX, "LISTBOX"},       {WC_MLE, "MLE"}};
+  for (const Name& n : kNames)
+    if (uint16_t(uintptr_t(n.cls)) == classId) return n.name;
+  return nullptr;
+}
+
+void ItemLine(const char* kind, uint32_t id, const pm::TemplateItem& item, int16_t dialogCy,
+              const std::optional<Cell>& cell, std::string& out) {
+  const char* cls = ClassName(item.classId);
+  Appendf(out, "%s %u ", kind, unsigned(id));
+  if (cls)
+    out += cls;
+  else
+    Appendf(out, "%u", unsigned(item.classId));
+  Appendf(out, " %d %d %d %d", item.x, item.y, item.cx, item.cy);
+  if (cell) {
+    // Each value is converted on its own, as WinLoadDlg converts them.
+    auto px = [&](int du) { return long(du) * cell->width / 4; };
+    auto py = [&](int du) { return long(du) * cell->height / 8; };
+    bool isDialog = kind[0] == 'd';
+    long left = isDialog ? 0 : px(item.x);
+    long top = isDialog ? 0 : py(dialogCy) - py(item.y) - py(item.cy);
+    Appendf(out, " %ld %ld %ld %ld", left, top, px(item.cx), py(item.cy));
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+bool ListResources(const std::string& name, std::span<const uint8_t> file, std::string& out) {
+  os2::res::BoundTable table;
+  switch (os2::res::ReadTable(file, table)) {
+    case os2::res::TableStatus::None: out += name + ": no resources\n"; return true;
+    case os2::res::TableStatus::Damaged: throw Error("the resource table is damaged");
+    case os2::res::TableStatus::Valid: break;
+  }
+  bool whole = true;
+  Appendf(out, "%-6s %-6s %10s %10s  %s\n", "type", "id", "offset", "size", "checksum");
+  for (const auto& e : table.entries) {
+    bool good = os2::res::Crc32(file.subspan(e.offset, e.size)) == e.checksum;
+    whole = whole && good;
+    Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)e.offset, e.size,
+            e.checksum, good ? "" : " DAMAGED");
+  }
+  return whole;
+}
+
+void ListControls(std::span<const uint8_t> file, std::optional<uint32_t> dialogId,
+                  std::optional<Cell> cell, std::string& out) {
+  os2::res::BoundTable table;
+  switch (os2::res::ReadTable(file, table)) {
+    case os2::res::TableStatus::None: throw Error("no resources are bound");
+    case os2::res::TableStatus::Damaged: throw Error("the resource table is damaged");
+    case os2::res::TableStatus::Valid: break;
+  }
+  bool found = false;
+  for (const auto& e : table.entries) {
+    if (e.type != RT_DIALOG || (dialogId && e.id != *dialogId)) continue;
+    found = true;
+    std::span<const uint8_t> bytes = file.subspan(e.offset, e.size);
+    if (os2::res::Crc32(bytes) != e.checksum)
+      throw Error("dialog " + std::to_string(e.id) + " is damaged (checksum)");
+    pm::DialogTemplate dlg;
+    if (!pm::DecodeTemplate(bytes, dlg))
+      throw Error("dialog " + std::to_string(e.id) + " is not a valid dialog template");
+    // The dialog's line carries the resource id, which WinLoadDlg gives
+    // the dialog whatever id the template's frame holds.
+    const pm::TemplateItem& frame = dlg.frame;
+    ItemLine("dialog", e.id, frame, frame.cy, cell, out);
+    for (const pm::TemplateItem& control : frame.children)
+      ItemLine("control", control.id, control, frame.cy, cell, out);
+  }
+  if (!found)
+    throw Error(dialogId ? "no dialog " + std::to_string(*dialogId) + " is bound" : "no dialog is bound");
+}
+
+}  // namespace rc
