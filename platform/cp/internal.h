@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp/system.h"
 #include "platform/os2.h"
 
 namespace os2::detail {
@@ -25,6 +26,16 @@ void SetTrackedDir(char letter, std::string dir);
 
 // Drops every open search (DosFindFirst handles).
 void ResetSearches();
+
+// True when the host path names a directory (a link to one included).
+bool IsDirectory(const std::string& path);
+
+// Resolves an OS/2 path for a C library call; on failure sets errno.
+bool ResolveForCrt(const char* path, Lookup lookup, ResolvedPath& out);
+
+// Sets the environment's unset names from the SET lines of the CONFIG.SYS
+// in the boot drive's host folder.
+void ImportConfigSys(const std::string& bootFolder);
 
 // Joins a host folder and a name with one '/'.
 std::string HostJoin(const std::string& folder, std::string_view name);

@@ -203,20 +203,11 @@ const ModeInfo* FindMode(std::string_view mode) {
   return nullptr;
 }
 
-// Resolves an OS/2 path for a C library call; on failure sets errno.
-bool ResolveForCrt(const char* path, Lookup lookup, ResolvedPath& out) {
-  APIRET rc = ResolvePath(path, lookup, out);
-  if (rc != NO_ERROR) {
-    errno = detail::ErrnoFromApiret(rc);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 }  // namespace os2
 
 using namespace os2;
+using os2::detail::ResolveForCrt;
 
 extern "C" {
 
@@ -269,50 +260,6 @@ FILE* os2_fopen(const char* path, const char* mode) {
   if (f == nullptr) return nullptr;  // the cookie closes its descriptor
   file.release();
   return f;
-}
-
-int os2_remove(const char* path) {
-  if (path == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  APIRET rc = DosDelete(path);
-  if (rc != NO_ERROR) {
-    errno = detail::ErrnoFromApiret(rc);
-    return -1;
-  }
-  return 0;
-}
-
-int os2_rename(const char* oldPath, const char* newPath) {
-  if (oldPath == nullptr || newPath == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  ResolvedPath from, to;
-  if (!ResolveForCrt(oldPath, Lookup::Existing, from)) return -1;
-  if (!ResolveForCrt(newPath, Lookup::ParentExists, to)) return -1;
-  if (from.full[0] != to.full[0]) {
-    errno = detail::ErrnoFromApiret(ERROR_NOT_SAME_DEVICE);
-    return -1;
-  }
-  if (from.name.empty() || to.name.empty()) {  // a drive's root
-    errno = EACCES;
-    return -1;
-  }
-  std::string target = to.host;
-  if (to.exists && to.host == from.host) {
-    // The same entry named in another case: a rename that changes the case.
-    std::string_view given(newPath);
-    size_t cut = given.find_last_of("\\/:");
-    if (cut != std::string_view::npos) given.remove_prefix(cut + 1);
-    size_t slash = target.find_last_of('/');
-    if (ValidComponent(given) && slash != std::string::npos) {
-      target = target.substr(0, slash + 1) + std::string(given);
-    }
-  }
-  // The host's rename replaces an existing target in one step.
-  return ::rename(from.host.c_str(), target.c_str());
 }
 
 }  // extern "C"

@@ -1,0 +1,211 @@
+// File operations: making a directory, copying and deleting files, and the
+// C library's remove and rename by OS/2 path.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp/internal.h"
+#include "platform/cp/system.h"
+
+namespace os2 {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes a temporary file unless the copy committed it.
+struct TempGuard {
+  std::string path;
+  bool keep = false;
+  ~TempGuard() {
+    if (!path.empty() && !keep) unlink(path.c_str());
+  }
+};
+
+APIRET WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ApiretFromErrno(errno);
+    if (n == 0) return ERROR_WRITE_FAULT;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return NO_ERROR;
+}
+
+APIRET CopyContent(int from, int to) {
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(from, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiretFromErrno(errno);
+    if (n == 0) return NO_ERROR;
+    if (APIRET rc = WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR) return rc;
+  }
+}
+
+std::string ParentOf(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+}  // namespace
+}  // namespace os2
+
+using namespace os2;
+using os2::detail::ResolveForCrt;
+
+extern "C" {
+
+APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2) {
+  if (pszDirName == nullptr || peaop2 != nullptr) return ERROR_INVALID_PARAMETER;
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(pszDirName, Lookup::ParentExists, path); rc != NO_ERROR) return rc;
+  if (path.exists) return ERROR_ACCESS_DENIED;  // as the system answers for an existing entry
+  if (mkdir(path.host.c_str(), 0777) != 0) {
+    return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+  }
+  return NO_ERROR;
+}
+
+APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
+  if (pszSource == nullptr || pszTarget == nullptr) return ERROR_INVALID_PARAMETER;
+  if ((ulOptions & ~(DCPY_EXISTING | DCPY_APPEND | DCPY_FAILEAS)) != 0) return ERROR_INVALID_PARAMETER;
+  ResolvedPath src, dst;
+  if (APIRET rc = ResolvePath(pszSource, Lookup::Existing, src); rc != NO_ERROR) return rc;
+  if (APIRET rc = ResolvePath(pszTarget, Lookup::ParentExists, dst); rc != NO_ERROR) return rc;
+
+  // Opened without waiting, so that a pipe is refused rather than waited on.
+  Fd in(open(src.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in) return ApiretFromErrno(errno);
+  struct stat srcSt;
+  if (fstat(in.get(), &srcSt) != 0) return ApiretFromErrno(errno);
+  // Only a file is copied: a device or a pipe has no end to copy up to.
+  if (!S_ISREG(srcSt.st_mode)) return ERROR_ACCESS_DENIED;
+
+  bool append = (ulOptions & DCPY_APPEND) != 0;
+  struct stat dstSt;
+  bool dstExists = stat(dst.host.c_str(), &dstSt) == 0;
+  if (dstExists) {
+    if (!S_ISREG(dstSt.st_mode)) return ERROR_ACCESS_DENIED;  // a folder, device or pipe stays
+    if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) return ERROR_SHARING_VIOLATION;
+    if (!append && !(ulOptions & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
+    if ((dstSt.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // a read-only target stays
+  }
+
+  // The new content goes to a hidden temporary file beside the target, which
+  // then takes the target's name in one rename: readers see the old file or
+  // the new one, never a part.
+  TempGuard temp;
+  temp.path = detail::HostJoin(ParentOf(dst.host), ".~copyXXXXXX");
+  Fd out(mkstemp(temp.path.data()));
+  if (!out) {
+    temp.path.clear();
+    return ApiretFromErrno(errno);
+  }
+  if (append && dstExists) {
+    Fd old(open(dst.host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!old) return ApiretFromErrno(errno);
+    if (APIRET rc = CopyContent(old.get(), out.get()); rc != NO_ERROR) return rc;
+  }
+  if (APIRET rc = CopyContent(in.get(), out.get()); rc != NO_ERROR) return rc;
+  if (!append) {
+    struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+    if (futimens(out.get(), times) != 0) return ApiretFromErrno(errno);
+  }
+  mode_t mode = (append && dstExists ? dstSt.st_mode : srcSt.st_mode) & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (fchmod(out.get(), mode) != 0) return ApiretFromErrno(errno);
+  if (fsync(out.get()) != 0) return ApiretFromErrno(errno);
+  int fd = out.Release();
+  if (close(fd) != 0) return ApiretFromErrno(errno);
+  if (rename(temp.path.c_str(), dst.host.c_str()) != 0) return ApiretFromErrno(errno);
+  temp.keep = true;
+  return NO_ERROR;
+}
+
+APIRET DosDelete(PCSZ pszFile) {
+  if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(pszFile, Lookup::Existing, path); rc != NO_ERROR) return rc;
+  struct stat st;
+  if (lstat(path.host.c_str(), &st) != 0) return ApiretFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+  // A read-only file is refused, as the system does, until its attribute is cleared.
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+  if (unlink(path.host.c_str()) != 0) return ApiretFromErrno(errno);
+  return NO_ERROR;
+}
+
+int os2_remove(const char* path) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  APIRET rc = DosDelete(path);
+  if (rc != NO_ERROR) {
+    errno = detail::ErrnoFromApiret(rc);
+    return -1;
+  }
+  return 0;
+}
+
+int os2_rename(const char* oldPath, const char* newPath) {
+  if (oldPath == nullptr || newPath == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  ResolvedPath from, to;
+  if (!ResolveForCrt(oldPath, Lookup::Existing, from)) return -1;
+  if (!ResolveForCrt(newPath, Lookup::ParentExists, to)) return -1;
+  if (from.full[0] != to.full[0]) {
+    errno = detail::ErrnoFromApiret(ERROR_NOT_SAME_DEVICE);
+    return -1;
+  }
+  if (from.name.empty() || to.name.empty()) {  // a drive's root
+    errno = EACCES;
+    return -1;
+  }
+  std::string target = to.host;
+  if (to.exists && to.host == from.host) {
+    // The same entry named in another case: a rename that changes the case.
+    std::string_view given(newPath);
+    size_t cut = given.find_last_of("\\/:");
+    if (cut != std::string_view::npos) given.remove_prefix(cut + 1);
+    size_t slash = target.find_last_of('/');
+    if (ValidComponent(given) && slash != std::string::npos) {
+      target = target.substr(0, slash + 1) + std::string(given);
+    }
+  }
+  // The host's rename replaces an existing target in one step.
+  return ::rename(from.host.c_str(), target.c_str());
+}
+
+}  // extern "C"

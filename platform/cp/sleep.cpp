@@ -1,0 +1,55 @@
+// Sleeping: DosSleep, scaled by OS2_SLEEP_SCALE and reported to a hook.
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/cp/system.h"
+
+namespace os2 {
+namespace {
+
+std::atomic<SleepHook> gSleepHook{nullptr};
+
+double SleepScale() {
+  const char* s = getenv("OS2_SLEEP_SCALE");
+  if (s == nullptr || *s == '\0') return 1.0;
+  char* end = nullptr;
+  double v = strtod(s, &end);
+  if (end == s || *end != '\0' || !std::isfinite(v) || v < 0) return 1.0;
+  return v;
+}
+
+}  // namespace
+
+void SetSleepHook(SleepHook hook) { gSleepHook.store(hook); }
+
+}  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+APIRET DosSleep(ULONG msec) {
+  if (SleepHook hook = gSleepHook.load(); hook != nullptr) hook(msec);
+  double scaled = static_cast<double>(msec) * SleepScale();
+  if (msec == 0) {
+    sched_yield();
+    return NO_ERROR;
+  }
+  if (scaled <= 0) return NO_ERROR;
+  constexpr double kMaxMs = 7.0 * 24 * 3600 * 1000;  // a week
+  scaled = std::min(scaled, kMaxMs);
+  struct timespec req;
+  req.tv_sec = static_cast<time_t>(scaled / 1000);
+  req.tv_nsec = static_cast<long>(std::fmod(scaled, 1000.0) * 1e6);
+  struct timespec rem;
+  while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+  return NO_ERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,336 @@
+// The emulated system's root: the drive links, the seeded boot drive, the
+// boot drive letter, and the current drive and directory derived from the
+// host's working directory.
+#include "platform/cp/system.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/cp/internal.h"
+
+namespace os2 {
+namespace {
+
+struct SystemState {
+  std::mutex mutex;
+  bool rootKnown = false;
+  std::string root;
+  char bootLetter = 0;
+  bool ensured = false;
+  bool imported = false;
+  std::array<std::string, 26> trackedDirs;  // per drive, when not current
+};
+
+SystemState& State() {
+  static SystemState* state = new SystemState;  // lives until the process ends
+  return *state;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string CurrentHostDir() {
+  std::string buf(PATH_MAX, '\0');
+  if (getcwd(buf.data(), buf.size()) == nullptr) return {};
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+std::string ComputeRoot() {
+  std::string root;
+  if (const char* r = getenv("OS2_ROOT"); r != nullptr && *r != '\0') {
+    root = r;
+  } else if (const char* x = getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/') {
+    root = std::string(x) + "/os2";
+  } else {
+    const char* home = getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      if (const passwd* pw = getpwuid(getuid()); pw != nullptr) home = pw->pw_dir;
+    }
+    root = std::string(home != nullptr ? home : "/tmp") + "/.local/share/os2";
+  }
+  if (root[0] != '/') {
+    std::string cwd = CurrentHostDir();
+    if (!cwd.empty()) root = detail::HostJoin(cwd, root);
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// mkdir that accepts an existing directory.
+APIRET MakeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return NO_ERROR;
+  int err = errno;
+  if (err == EEXIST && detail::IsDirectory(path)) return NO_ERROR;
+  return ApiretFromErrno(err);
+}
+
+APIRET MakeDirs(const std::string& path) {
+  if (detail::IsDirectory(path)) return NO_ERROR;
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (APIRET rc = MakeDirs(path.substr(0, slash)); rc != NO_ERROR) return rc;
+  }
+  return MakeDir(path);
+}
+
+std::string DriveLinkPath(char letter) {
+  return State().root + "/drives/" + Lower(letter) + ":";
+}
+
+APIRET DriveFolderUnlocked(char letter, std::string& hostFolder) {
+  hostFolder.clear();
+  if (!IsLetter(letter)) return ERROR_INVALID_DRIVE;
+  std::string link = DriveLinkPath(letter);
+  struct stat st;
+  if (lstat(link.c_str(), &st) != 0) return ERROR_INVALID_DRIVE;
+  std::unique_ptr<char, decltype(&free)> real(realpath(link.c_str(), nullptr), &free);
+  if (!real) return ERROR_INVALID_DRIVE;
+  if (!detail::IsDirectory(real.get())) return ERROR_INVALID_DRIVE;
+  hostFolder = real.get();
+  return NO_ERROR;
+}
+
+std::string SeededConfigSys(char d) {
+  // Lines of a plausible boot configuration, with CR LF line ends.
+  const char* lines[] = {
+      "IFS=%c:\\OS2\\HPFS.IFS /CACHE:2048 /CRECL:64 /AUTOCHECK:%c",
+      "PROTSHELL=%c:\\OS2\\PMSHELL.EXE",
+      "LIBPATH=.;%c:\\OS2\\DLL;%c:\\OS2\\MDOS;%c:\\;",
+      "SET PATH=%c:\\OS2;%c:\\OS2\\SYSTEM;%c:\\OS2\\INSTALL;%c:\\;",
+      "SET DPATH=%c:\\OS2;%c:\\OS2\\SYSTEM;%c:\\OS2\\INSTALL;%c:\\;",
+      "SET HELP=%c:\\OS2\\HELP;",
+      "SET KEYS=ON",
+      "BUFFERS=30",
+      "MEMMAN=SWAP,PROTECT",
+      "SWAPPATH=%c:\\OS2\\SYSTEM 2048 2048",
+  };
+  std::string out;
+  for (const char* line : lines) {
+    for (const char* p = line; *p != '\0'; ++p) {
+      if (p[0] == '%' && p[1] == 'c') {
+        out += d;
+        ++p;
+      } else {
+        out += *p;
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// Writes a new file that must not exist yet: a temporary file, then a hard
+// link to the final name, so the name never holds a partial file and an
+// existing one is never replaced.
+APIRET CreateNewFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+  std::string tmpl = detail::HostJoin(folder, ".~seedXXXXXX");
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return ApiretFromErrno(errno);
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  int err = ok ? 0 : errno;
+  if (ok) (void)fchmod(fd, 0644);  // on failure it keeps mkstemp's owner-only mode
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  APIRET rc = NO_ERROR;
+  if (ok) {
+    std::string target = detail::HostJoin(folder, name);
+    if (link(tmpl.c_str(), target.c_str()) != 0 && errno != EEXIST) {
+      // A file system without hard links: a rename that refuses to replace.
+      if (renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return NO_ERROR;
+      }
+      if (errno != EEXIST) rc = ApiretFromErrno(errno);
+    }
+  } else {
+    rc = ApiretFromErrno(err);
+  }
+  unlink(tmpl.c_str());
+  return rc;
+}
+
+// Creates what the boot drive's folder lacks; names found in another case
+// count as present.
+void SeedBootFolder(const std::string& folder, char letter) {
+  std::string stored;
+  if (detail::FindInFolder(folder, "CONFIG.SYS", stored) == ERROR_FILE_NOT_FOUND) {
+    CreateNewFile(folder, "CONFIG.SYS", SeededConfigSys(letter));
+  }
+  std::string os2;
+  if (detail::FindInFolder(folder, "OS2", os2) == ERROR_FILE_NOT_FOUND) {
+    os2 = "OS2";
+    MakeDir(detail::HostJoin(folder, os2));
+  }
+  std::string os2Folder = detail::HostJoin(folder, os2);
+  if (detail::IsDirectory(os2Folder) && detail::FindInFolder(os2Folder, "HELP", stored) == ERROR_FILE_NOT_FOUND) {
+    MakeDir(detail::HostJoin(os2Folder, "HELP"));
+  }
+  if (detail::FindInFolder(folder, "DESKTOP", stored) == ERROR_FILE_NOT_FOUND) {
+    MakeDir(detail::HostJoin(folder, "DESKTOP"));
+  }
+}
+
+APIRET EnsureUnlocked() {
+  SystemState& s = State();
+  if (!s.rootKnown) {
+    s.root = ComputeRoot();
+    s.rootKnown = true;
+  }
+  if (s.bootLetter == 0) {
+    s.bootLetter = 'C';
+    if (const char* b = getenv("OS2_BOOT_DRIVE"); b != nullptr && IsLetter(b[0]) &&
+                                                  (b[1] == '\0' || (b[1] == ':' && b[2] == '\0'))) {
+      s.bootLetter = Upper(b[0]);
+    }
+  }
+  if (s.ensured) return NO_ERROR;
+
+  if (APIRET rc = MakeDirs(s.root); rc != NO_ERROR) return rc;
+  std::string drives = s.root + "/drives";
+  if (APIRET rc = MakeDir(drives); rc != NO_ERROR) return rc;
+
+  struct stat st;
+  std::string cLink = drives + "/c:";
+  if (lstat(cLink.c_str(), &st) != 0) {
+    if (symlink("../drive_c", cLink.c_str()) != 0 && errno != EEXIST) return ApiretFromErrno(errno);
+  }
+  // The default link's folder is ours to create; a link the user has pointed
+  // elsewhere is used as it is.
+  char target[PATH_MAX];
+  ssize_t len = readlink(cLink.c_str(), target, sizeof target - 1);
+  std::string driveC = s.root + "/drive_c";
+  if (len > 0 && std::string_view(target, static_cast<size_t>(len)) == "../drive_c") {
+    if (APIRET rc = MakeDir(driveC); rc != NO_ERROR) return rc;
+  }
+  std::string zLink = drives + "/z:";
+  if (lstat(zLink.c_str(), &st) != 0) {
+    if (symlink("/", zLink.c_str()) != 0 && errno != EEXIST) return ApiretFromErrno(errno);
+  }
+
+  // Seeding goes wherever the boot drive's link points (drive_c for C: by
+  // default); a boot drive without a link is not seeded, nor is the host's
+  // own root (z: by default).
+  std::string bootFolder;
+  bool bootFound = DriveFolderUnlocked(s.bootLetter, bootFolder) == NO_ERROR;
+  if (bootFound && bootFolder != "/") SeedBootFolder(bootFolder, s.bootLetter);
+  s.ensured = true;
+  if (!s.imported) {
+    s.imported = true;
+    if (bootFound) detail::ImportConfigSys(bootFolder);
+  }
+  return NO_ERROR;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string TrackedDir(char letter) {
+  std::lock_guard lock(State().mutex);
+  if (!IsLetter(letter)) return {};
+  return State().trackedDirs[static_cast<size_t>(Upper(letter) - 'A')];
+}
+
+void SetTrackedDir(char letter, std::string dir) {
+  std::lock_guard lock(State().mutex);
+  if (IsLetter(letter)) State().trackedDirs[static_cast<size_t>(Upper(letter) - 'A')] = std::move(dir);
+}
+
+}  // namespace detail
+
+APIRET EnsureSystem() {
+  std::lock_guard lock(State().mutex);
+  return EnsureUnlocked();
+}
+
+const std::string& RootDir() {
+  std::lock_guard lock(State().mutex);
+  if (!State().rootKnown) {
+    State().root = ComputeRoot();
+    State().rootKnown = true;
+  }
+  return State().root;
+}
+
+char BootDriveLetter() {
+  EnsureSystem();
+  return State().bootLetter;
+}
+
+APIRET DriveFolder(char letter, std::string& hostFolder) {
+  std::lock_guard lock(State().mutex);
+  if (APIRET rc = EnsureUnlocked(); rc != NO_ERROR) {
+    hostFolder.clear();
+    return rc;
+  }
+  return DriveFolderUnlocked(letter, hostFolder);
+}
+
+APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir) {
+  drive = 0;
+  dir.clear();
+  std::lock_guard lock(State().mutex);
+  if (APIRET rc = EnsureUnlocked(); rc != NO_ERROR) return rc;
+  std::string cwd = CurrentHostDir();
+  if (cwd.empty()) return ERROR_CURRENT_DIRECTORY;
+  size_t bestLen = 0;
+  char best = 0;
+  std::string bestFolder;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string folder;
+    if (DriveFolderUnlocked(letter, folder) != NO_ERROR) continue;
+    bool inside = folder == "/" || cwd == folder ||
+                  (cwd.size() > folder.size() && cwd.compare(0, folder.size(), folder) == 0 &&
+                   cwd[folder.size()] == '/');
+    if (inside && (best == 0 || folder.size() > bestLen)) {
+      best = letter;
+      bestLen = folder.size();
+      bestFolder = folder;
+    }
+  }
+  if (best == 0) return ERROR_INVALID_DRIVE;
+  drive = static_cast<ULONG>(best - 'A' + 1);
+  std::string rest = cwd.substr(bestFolder == "/" ? 1 : bestFolder.size());
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  dir = std::move(rest);
+  return NO_ERROR;
+}
+
+void ResetSystemForTesting() {
+  {
+    SystemState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.rootKnown = false;
+    s.root.clear();
+    s.bootLetter = 0;
+    s.ensured = false;
+    s.imported = false;
+    for (std::string& d : s.trackedDirs) d.clear();
+  }
+  detail::ResetSearches();
+}
+
+}  // namespace os2
