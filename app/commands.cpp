@@ -73,7 +73,7 @@ void InstallCommand(HWND dialog) {
     return;
   }
 
-  SaveInstallPaths();
+  SaveInstallPaths(dialog);
   LogWrite("Installation ended successfully\n");
   CloseInstallLog();
 

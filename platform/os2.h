@@ -348,6 +348,14 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
 BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
 /* pszKey null and pData null: removes the application with all its keys. */
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData, ULONG cchDataLen);
+/* Why the last profile call of this process that failed did so, and clears
+   it; 0 when none failed since. The code is a Control Program return code
+   (ERROR_DISK_FULL, ERROR_SHARING_VIOLATION for a profile another program
+   keeps locked, ERROR_ACCESS_DENIED, ERROR_INVALID_DATA for a damaged
+   profile, ...), so that the message file has a text for it. */
+typedef ULONG ERRORID;
+#define ERRORIDERROR(errid) ((USHORT)((errid) & 0xFFFF))
+ERRORID WinGetLastError(HAB hab);
 
 /* ---- Control Program ---- */
 #define CCHMAXPATH 260

@@ -70,7 +70,7 @@ int RunUninstall(HWND owner) {
       DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*");
   }
 
-  DeleteSavedSettings();
+  DeleteSavedSettings(owner);
   return 1;
 }
 

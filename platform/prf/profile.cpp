@@ -150,6 +150,11 @@ ULONG CopyNameList(const std::vector<std::string>& names, char* buffer, ULONG cc
   return static_cast<ULONG>(at + 1);
 }
 
+BOOL InvalidCall() {
+  SetLastProfileError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
 std::string_view TextOf(const std::string& value) {
   size_t end = value.find('\0');
   return std::string_view(value).substr(0, end);
@@ -186,28 +191,32 @@ extern "C" ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ
 }
 
 extern "C" BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
-  if (!IsUserProfile(hini) || !ValidName(pszApp)) return FALSE;
+  if (!IsUserProfile(hini) || !ValidName(pszApp)) return InvalidCall();
   try {
-    if (!pszKey) return pszData ? FALSE : RemoveApplication(pszApp);
-    if (!ValidName(pszKey)) return FALSE;
+    if (!pszKey) return pszData ? InvalidCall() : RemoveApplication(pszApp);
+    if (!ValidName(pszKey)) return InvalidCall();
     if (!pszData) return RemoveKey(pszApp, pszKey);
     return StoreValue(pszApp, pszKey, pszData, strlen(pszData) + 1);
   } catch (const std::bad_alloc&) {
     fprintf(stderr, "profile: out of memory while saving a setting.\n");
+    SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
 
 extern "C" BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData,
                                     ULONG cchDataLen) {
-  if (!IsUserProfile(hini) || !ValidName(pszApp)) return FALSE;
+  if (!IsUserProfile(hini) || !ValidName(pszApp)) return InvalidCall();
   try {
-    if (!pszKey) return pData ? FALSE : RemoveApplication(pszApp);
-    if (!ValidName(pszKey)) return FALSE;
+    if (!pszKey) return pData ? InvalidCall() : RemoveApplication(pszApp);
+    if (!ValidName(pszKey)) return InvalidCall();
     if (!pData) return RemoveKey(pszApp, pszKey);
     return StoreValue(pszApp, pszKey, pData, cchDataLen);
   } catch (const std::bad_alloc&) {
     fprintf(stderr, "profile: out of memory while saving a setting.\n");
+    SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
+
+extern "C" ERRORID WinGetLastError(HAB) { return static_cast<ERRORID>(TakeLastProfileError()); }

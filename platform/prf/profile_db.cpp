@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -12,6 +13,29 @@ namespace os2::prf {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// A lock outlasted the wait, and no operation has got through since.
+std::atomic<bool> lockWaitedOut{false};
+std::atomic<unsigned long> lastError{0};
+
+// The Control Program code that tells the user what an SQLite failure
+// means for the profile file.
+APIRET ApiretFromSqlite(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_SHARING_VIOLATION;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN: return ERROR_ACCESS_DENIED;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return ERROR_INVALID_DATA;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_IOERR: return ERROR_WRITE_FAULT;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
 
 bool IsDamage(int rc) {
   int primary = rc & 0xff;
@@ -40,6 +64,7 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   APIRET rc = EnsureSystem();
   path_ = ProfilePath();
   if (rc != NO_ERROR) {
+    SetLastProfileError(rc);
     const char* text = MessageText(rc);
     fprintf(stderr, "profile: the system root %s cannot be prepared (return code %u)%s%s\n",
             RootDir().c_str(), static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
@@ -68,7 +93,7 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   }
   db_ = db;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, lockWaitedOut ? 0 : kBusyTimeoutMs);
 
   char* error = nullptr;
   int schemaRc = sqlite3_exec(db_, schemaSql, nullptr, nullptr, &error);
@@ -116,6 +141,7 @@ bool ProfileDb::Commit() {
     return false;
   }
   inTransaction_ = false;
+  lockWaitedOut = false;
   return true;
 }
 
@@ -127,6 +153,8 @@ void ProfileDb::Rollback() {
 }
 
 bool ProfileDb::Fail(int rc, std::string_view what) {
+  SetLastProfileError(ApiretFromSqlite(rc));
+  if ((rc & 0xff) == SQLITE_BUSY) lockWaitedOut = true;
   if (IsDamage(rc)) {
     if (FirstReportOfDamage(path_)) {
       fprintf(stderr,
@@ -142,6 +170,10 @@ bool ProfileDb::Fail(int rc, std::string_view what) {
           path_.c_str(), detail);
   return false;
 }
+
+void SetLastProfileError(unsigned long rc) { lastError = rc; }
+
+unsigned long TakeLastProfileError() { return lastError.exchange(0); }
 
 Statement::Statement(ProfileDb& db, const char* sql) {
   if (!db.ok()) return;

@@ -2,7 +2,10 @@
 // user profile (prf/) and the Workplace Shell objects (wps/), each with a
 // table of its own. One ProfileDb is one connection for one operation:
 // open, work inside a transaction, close. Several processes may use the
-// file at once: a writer waits up to five seconds for another's lock.
+// file at once: a writer waits up to five seconds for another's lock. A
+// lock that outlasted that wait is not waited for again by this process
+// until an operation has got through: a profile another program keeps
+// locked costs one wait, not one per call.
 //
 // A damaged file is never repaired, replaced or deleted: opening it fails,
 // the damage is told once per process on standard error, and the caller
@@ -42,8 +45,9 @@ class ProfileDb {
   // Rolls back an open transaction; also done by the destructor.
   void Rollback();
 
-  // Tells what failed on standard error (damage once per process and file)
-  // and returns false, for `return db.Fail(rc, "...")`.
+  // Tells what failed on standard error (damage once per process and file),
+  // keeps it as the process's last profile error and returns false, for
+  // `return db.Fail(rc, "...")`.
   bool Fail(int rc, std::string_view what);
 
  private:
@@ -54,6 +58,11 @@ class ProfileDb {
   Access access_;
   bool inTransaction_ = false;
 };
+
+// The last profile error of this process (a Control Program return code)
+// for WinGetLastError; set by every failure, read and cleared there.
+void SetLastProfileError(unsigned long rc);
+unsigned long TakeLastProfileError();
 
 // A prepared statement, finalized when it goes out of scope.
 class Statement {
