@@ -75,6 +75,8 @@ bool HostPlace::PlaceMember(const std::vector<std::string>& components, bool mak
   const size_t dirs = makeDirectory ? components.size() : components.size() - 1;
   for (size_t i = 0; i < dirs; ++i) {
     path += "/" + components[i];
+    // Members of one directory follow each other: it is made once.
+    if (madeDirectories_.count(path) != 0) continue;
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
       const int e = errno;
       failure = {CodeFromErrno(e), "cannot make the directory " + path + ": " + std::strerror(e)};
@@ -85,6 +87,7 @@ bool HostPlace::PlaceMember(const std::vector<std::string>& components, bool mak
       failure = {rc::kPathNotFound, path + " is in the way of a directory of the same name"};
       return false;
     }
+    madeDirectories_.insert(path);
   }
   host = display = makeDirectory ? path : path + "/" + components.back();
   return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "pack/unpack.h"
 
@@ -23,6 +24,8 @@ class HostPlace : public UnpackPlace {
   std::string root_;
   std::string base_;  // the target directory, or the root of a tree
   bool tree_ = false;
+  // The directories of a tree that this command made or found.
+  std::unordered_set<std::string> madeDirectories_;
 };
 
 }  // namespace pack

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "pack/pack.h"
 
@@ -188,12 +190,17 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
 namespace {
 
 // A hidden temporary file beside a target, renamed over the target by
-// Commit; removed when it is dropped uncommitted.
+// Rename; removed when it is dropped unrenamed.
 class TempFile {
  public:
   TempFile() = default;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
+  TempFile& operator=(TempFile&&) = delete;
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
     if (!path_.empty()) unlink(path_.c_str());
@@ -213,9 +220,9 @@ class TempFile {
   }
   int fd() const { return fd_; }
 
-  // Gives the file its stamp, flushes it to disk and renames it over
-  // hostPath. 0 or an errno value; on failure the file is removed.
-  int Commit(const std::string& hostPath, const FileStamp& stamp) {
+  // Gives the complete file its stamp and starts its write-back, without
+  // waiting for it. 0 or an errno value.
+  int Finish(const FileStamp& stamp) {
     const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~CurrentUmask();
     if (fchmod(fd_, mode) != 0) return errno;
     std::time_t when;
@@ -227,10 +234,20 @@ class TempFile {
       times[1].tv_nsec = 0;
       if (futimens(fd_, times) != 0) return errno;
     }
+    // Only a hint, so that the flush finds the write-back under way.
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return 0;
+  }
+
+  // Waits until the file is on disk and closes it. 0 or an errno value.
+  int Flush() {
     if (fsync(fd_) != 0) return errno;
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return errno;
+    if (close(std::exchange(fd_, -1)) != 0) return errno;
+    return 0;
+  }
+
+  // Renames the flushed file over hostPath. 0 or an errno value.
+  int Rename(const std::string& hostPath) {
     if (rename(path_.c_str(), hostPath.c_str()) != 0) return errno;
     path_.clear();
     return 0;
@@ -239,6 +256,83 @@ class TempFile {
  private:
   int fd_ = -1;
   std::string path_;
+};
+
+// Complete files waiting for their rename. Flushing files one by one, each
+// before its rename, waits for the disk once a file; a batch starts the
+// write-back of every file as it is completed, waits for them together,
+// renames them in order and then flushes their directories once each. Every
+// file is still on disk before its name is, so a crash leaves the old file
+// or the new one under a name, never a partial one. The batch is bounded so
+// that its open files stay few.
+class CommitBatch {
+ public:
+  static constexpr size_t kMaxFiles = 128;
+
+  struct Done {
+    std::string stored;
+    std::string display;
+  };
+
+  // Takes a finished temporary file for hostPath; true when the batch is
+  // full and is to be committed.
+  bool Add(TempFile temp, std::string host, std::string display, std::string stored) {
+    pending_.push_back({std::move(temp), std::move(host), std::move(display), std::move(stored)});
+    return pending_.size() >= kMaxFiles;
+  }
+
+  // Flushes, renames and flushes the directories of every pending file, in
+  // order; at the first failure the files before it stay renamed, the rest
+  // are removed, and failure names the file. done gets the renamed ones.
+  // 0 or an errno value.
+  int Commit(std::vector<Done>& done, std::string& failedDisplay) {
+    int error = 0;
+    size_t good = 0;
+    for (; good < pending_.size(); ++good) {
+      if ((error = pending_[good].temp.Flush()) != 0) break;
+    }
+    size_t renamed = 0;
+    for (; renamed < good; ++renamed) {
+      Pending& p = pending_[renamed];
+      if (int e = p.temp.Rename(p.host)) {
+        error = e;
+        break;
+      }
+      done.push_back({std::move(p.stored), p.display});
+    }
+    if (error != 0) failedDisplay = pending_[renamed].display;
+    // The new names, on disk: each directory once.
+    std::vector<std::string> folders;
+    for (size_t i = 0; i < renamed; ++i) {
+      const std::string& host = pending_[i].host;
+      const size_t slash = host.find_last_of('/');
+      std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(std::move(folder));
+      }
+    }
+    for (const std::string& folder : folders) {
+      const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      // A folder that cannot be flushed holds the files anyway; the data
+      // of each is on disk.
+      fsync(fd);
+      close(fd);
+    }
+    pending_.clear();  // removes what was not renamed
+    return error;
+  }
+
+  bool empty() const { return pending_.empty(); }
+
+ private:
+  struct Pending {
+    TempFile temp;
+    std::string host;
+    std::string display;
+    std::string stored;
+  };
+  std::vector<Pending> pending_;
 };
 
 // Anonymous memory for decoding a large member, in huge pages where the
@@ -344,16 +438,25 @@ class StreamWriter {
 // Members at least this large are written while they are decoded.
 constexpr size_t kStreamFrom = 4 * kDecodeProgressStep;
 
-// Replaces hostPath with a member of known size, writing it while it is
-// decoded. Decoding errors throw, and the temporary file is removed.
-int ReplaceFileStreaming(const std::string& hostPath, const Reader& reader, const Member& m) {
-  TempFile temp;
+// Writes a member of known size to a temporary file beside hostPath while
+// it is decoded and finishes the file. Decoding errors throw, and the
+// temporary file is removed.
+int WriteStreaming(const std::string& hostPath, const Reader& reader, const Member& m,
+                   TempFile& temp) {
   if (int e = temp.Create(hostPath)) return e;
   DecodeBuffer buffer(size_t{m.statedSize} + kLzwDecodeRoom);
   StreamWriter writer(temp.fd(), buffer.span().data());
   reader.ReadDataInto(m, buffer.span(), [&writer](size_t decoded) { writer.Offer(decoded); });
   if (int e = writer.Finish(m.statedSize)) return e;
-  return temp.Commit(hostPath, FileStamp{m.dosDate, m.dosTime, m.attributes});
+  return temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes});
+}
+
+// Writes bytes to a temporary file beside hostPath and finishes it.
+int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
+               const FileStamp& stamp, TempFile& temp) {
+  if (int e = temp.Create(hostPath)) return e;
+  if (int e = WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
+  return temp.Finish(stamp);
 }
 
 }  // namespace
@@ -361,9 +464,12 @@ int ReplaceFileStreaming(const std::string& hostPath, const Reader& reader, cons
 int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
                 const FileStamp& stamp) {
   TempFile temp;
-  if (int e = temp.Create(hostPath)) return e;
-  if (int e = WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
-  return temp.Commit(hostPath, stamp);
+  if (int e = WriteWhole(hostPath, bytes, stamp, temp)) return e;
+  CommitBatch batch;
+  batch.Add(std::move(temp), hostPath, hostPath, {});
+  std::vector<CommitBatch::Done> done;
+  std::string failed;
+  return batch.Commit(done, failed);
 }
 
 const char* UnpackArgumentsHelp() {
@@ -398,6 +504,28 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     return Fail(output, e == ENOENT ? rc::kFileNotFound : place.CodeFromErrno(e),
                 "cannot read the pack file " + options.pack + ": " + std::strerror(e));
   }
+
+  // Files are committed in batches; whatever ends the command first
+  // commits the files completed before it.
+  CommitBatch batch;
+  const auto commit = [&]() -> int {
+    std::vector<CommitBatch::Done> done;
+    std::string failed;
+    const int e = batch.Commit(done, failed);
+    if (output.verbose) {
+      for (const CommitBatch::Done& d : done) {
+        std::fprintf(output.out, "%s -> %s\n", d.stored.c_str(), d.display.c_str());
+      }
+    }
+    if (e) {
+      return Fail(output, place.CodeFromErrno(e), "cannot write " + failed + ": " + std::strerror(e));
+    }
+    return rc::kOk;
+  };
+  const auto failAfterCommit = [&](int code, const std::string& message) {
+    if (int c = commit()) return c;
+    return Fail(output, code, message);
+  };
 
   try {
     Reader reader(bytes);
@@ -438,26 +566,29 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       if (m.attributes & kAttrDirectory) {
         // A directory entry: made in a tree, nothing to do in one directory.
         if (tree && !place.PlaceMember(paths[i], true, host, display, failure)) {
-          return Fail(output, failure.code, failure.message);
+          return failAfterCommit(failure.code, failure.message);
         }
         continue;
       }
       const bool stream = m.SizeKnown() && m.statedSize >= kStreamFrom;
       if (!stream) reader.ReadData(m, data);
       if (!place.PlaceMember(paths[i], false, host, display, failure)) {
-        return Fail(output, failure.code, failure.message);
+        return failAfterCommit(failure.code, failure.message);
       }
-      const int e = stream ? ReplaceFileStreaming(host, reader, m)
-                           : ReplaceFile(host, data, FileStamp{m.dosDate, m.dosTime, m.attributes});
-      if (e) {
-        return Fail(output, place.CodeFromErrno(e),
-                    "cannot write " + display + ": " + std::strerror(e));
+      TempFile temp;
+      const int e = stream ? WriteStreaming(host, reader, m, temp)
+                           : WriteWhole(host, data, FileStamp{m.dosDate, m.dosTime, m.attributes}, temp);
+      if (e) return failAfterCommit(place.CodeFromErrno(e), "cannot write " + display + ": " + std::strerror(e));
+      if (batch.Add(std::move(temp), std::move(host), std::move(display), m.storedPath)) {
+        if (int c = commit()) return c;
       }
-      if (output.verbose) std::fprintf(output.out, "%s -> %s\n", m.storedPath.c_str(), display.c_str());
     }
+    if (int c = commit()) return c;
   } catch (const FormatError& e) {
+    if (int c = commit()) return c;
     return FailFormat(output, options.pack, e);
   } catch (const std::bad_alloc&) {
+    if (int c = commit()) return c;
     return Fail(output, rc::kNotEnoughMemory, options.pack + ": not enough memory to unpack it");
   }
   return rc::kOk;

@@ -11,9 +11,11 @@
 //
 // The whole pack is checked (member chain, the stored paths of the chosen
 // members) before anything is written. Members are then written one by one,
-// each to a hidden temporary file beside its target that is flushed and
-// renamed over it once complete, so the first failure stops the command with
-// every earlier member complete and no torn or temporary file left. A small
+// each to a hidden temporary file beside its target; in batches, the
+// complete files are flushed to disk together, renamed over their targets in
+// pack order and their directories flushed. The first failure stops the
+// command with every earlier member complete and no torn or temporary file
+// left. A small
 // member is decoded in full before its place is made; one of 4 MiB or more
 // is written while it is decoded, so in a tree its directories may already
 // be made when damage in its data is found.

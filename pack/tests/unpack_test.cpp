@@ -328,5 +328,94 @@ TEST(Unpack, ADamagedLargeMemberLeavesNoTornFile) {
   EXPECT_EQ(ReadBytes(dir / "BIG.DAT"), Bytes("old content"));
 }
 
+// Files are flushed and renamed in batches. A failure in the middle of a
+// pack, in the first batch or a later one, leaves every member before it
+// complete under its name, the failed one's target as it was, nothing of
+// the members after it and no temporary file.
+TEST(Unpack, AFailureInTheMiddleOfABatchKeepsTheMembersBeforeIt) {
+  struct Case {
+    const char* name;
+    size_t failAt;
+    bool damage;  // damaged data; else a directory stands where the file goes
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"damage in the first batch", 7, true, rc::kInvalidData},
+      {"damage in a later batch", 200, true, rc::kInvalidData},
+      {"rename over a directory", 150, false, rc::kAccessDenied},
+      {"rename over a directory, first member", 0, false, rc::kAccessDenied},
+  };
+  constexpr size_t kMembers = 300;
+  std::vector<std::vector<uint8_t>> data;
+  for (size_t i = 0; i < kMembers; ++i) data.push_back(testing::MixedData(3000 + i, static_cast<uint32_t>(i)));
+  std::vector<NewMember> members(kMembers);
+  for (size_t i = 0; i < kMembers; ++i) members[i] = {"\\F" + std::to_string(i) + ".DAT", data[i]};
+  const std::vector<uint8_t> bytes = WritePack(members);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::vector<uint8_t> pack = bytes;
+    if (c.damage) {
+      const Member m = Reader(bytes).members()[c.failAt];
+      for (uint32_t i = m.dataBegin + 10; i < m.dataBegin + 40; ++i) pack[i] = 0xFF;
+    }
+    WriteBytes(dir / "pack.pk@", pack);
+    ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
+    const std::string failed = dir / ("t/F" + std::to_string(c.failAt) + ".DAT");
+    if (!c.damage) {
+      ASSERT_EQ(mkdir(failed.c_str(), 0777), 0);
+    }
+    Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find("F" + std::to_string(c.failAt) + ".DAT"), std::string::npos) << r.err;
+    std::set<std::string> expected;
+    for (size_t i = 0; i <= c.failAt; ++i) expected.insert("F" + std::to_string(i) + ".DAT");
+    if (c.damage) expected.erase("F" + std::to_string(c.failAt) + ".DAT");
+    EXPECT_EQ(Names(dir / "t"), expected);
+    for (size_t i = 0; i < c.failAt; ++i) {
+      EXPECT_TRUE(ReadBytes(dir / ("t/F" + std::to_string(i) + ".DAT")) == data[i]) << i;
+    }
+    if (!c.damage) {
+      EXPECT_TRUE(Names(failed).empty());
+    }
+  }
+}
+
+// Many members in one tree: each directory is made once and every member
+// lands in it, the verbose lines in pack order.
+TEST(Unpack, ManyMembersInATreeAndInOneFolder) {
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<NewMember> members;
+  for (size_t i = 0; i < 700; ++i) data.push_back(Bytes("file " + std::to_string(i)));
+  for (size_t i = 0; i < 700; ++i) {
+    const std::string dir = i < 400 ? "\\ONE" : "\\TWO\\SUB" + std::to_string(i % 3);
+    members.push_back({dir + "\\N" + std::to_string(i), data[i]});
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "pack.pk@", WritePack(members));
+  ASSERT_EQ(mkdir((dir / "root").c_str(), 0777), 0);
+  HostPlace place(dir / "root");
+  UnpackOutput output;
+  output.out = std::tmpfile();
+  output.err = std::tmpfile();
+  output.verbose = true;
+  ASSERT_EQ(RunUnpack({dir / "pack.pk@", "C:"}, place, output), 0);
+  const std::string lines = Slurp(output.out);
+  Slurp(output.err);
+  EXPECT_EQ(Names(dir / "root/ONE").size(), 400u);
+  EXPECT_EQ(Names(dir / "root/TWO"), (std::set<std::string>{"SUB0", "SUB1", "SUB2"}));
+  size_t at = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    std::string path = members[i].storedPath.substr(1);
+    for (char& ch : path) {
+      if (ch == '\\') ch = '/';
+    }
+    EXPECT_EQ(ReadBytes(dir / ("root/" + path)), data[i]) << path;
+    const size_t next = lines.find(members[i].storedPath + " -> ", at);
+    ASSERT_NE(next, std::string::npos) << members[i].storedPath;
+    at = next + 1;
+  }
+}
+
 }  // namespace
 }  // namespace pack
