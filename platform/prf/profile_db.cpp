@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -51,6 +52,48 @@ bool FirstReportOfDamage(const std::string& path) {
   return reported.insert(path).second;
 }
 
+// The profile keeps a write-ahead log and flushes it at checkpoints only: a
+// commit is appended to the log without waiting for the disk, and a
+// connection that closes leaves the log for the next one instead of
+// checkpointing (which waits for the disk twice). A process that wrote
+// checkpoints once when it ends (CheckpointAtExit), so that its changes are
+// on disk then. What a power loss can cost: the changes of a run that had
+// not ended, or of one that ended within the moment before; the log's
+// checksums make SQLite drop an incomplete commit, so the profile is always
+// one that some run left, never a damaged one.
+void UseWriteAheadLog(sqlite3* db, ProfileDb::Access access) {
+  // Optimisations only: the profile is whole in either journal mode, so a
+  // failure here changes nothing but the speed.
+  if (access == ProfileDb::Access::Write) {
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// Once per process and file: at exit, moves the log into the database and
+// empties it, waiting for the disk.
+void CheckpointAtExit(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string>* paths = nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (paths == nullptr) {
+    paths = new std::set<std::string>;  // lives until the process ends
+    std::atexit([] {
+      std::lock_guard<std::mutex> inner(mutex);
+      for (const std::string& p : *paths) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+          sqlite3_busy_timeout(db, kBusyTimeoutMs);
+          sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+      }
+    });
+  }
+  paths->insert(path);
+}
+
 }  // namespace
 
 std::string ProfilePath() {
@@ -94,6 +137,8 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   db_ = db;
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, lockWaitedOut ? 0 : kBusyTimeoutMs);
+
+  UseWriteAheadLog(db_, access);
 
   char* error = nullptr;
   int schemaRc = sqlite3_exec(db_, schemaSql, nullptr, nullptr, &error);
@@ -142,6 +187,7 @@ bool ProfileDb::Commit() {
   }
   inTransaction_ = false;
   lockWaitedOut = false;
+  if (access_ == Access::Write) CheckpointAtExit(path_);
   return true;
 }
 

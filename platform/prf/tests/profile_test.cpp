@@ -316,3 +316,48 @@ TEST_F(ProfileTest, AnUnusableRootIsNamedWithTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+off_t FileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// A write in a child process that ends as given: normally (exit, the
+// checkpoint at the end runs) or at once (_exit, as in a crash of the run).
+void WriteInChild(const char* key, bool normalExit) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const bool ok = PrfWriteProfileString(HINI_USERPROFILE, "Logged", key, "written");
+    if (normalExit) exit(ok ? 0 : 1);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+// Commits go to the write-ahead log; a run that ends moves the log into the
+// database, and one that ends at once leaves a log the next run reads.
+TEST_F(ProfileTest, CommitsGoToTheLogWhichTheEndOfARunCheckpoints) {
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  const std::string wal = os2::prf::ProfilePath() + "-wal";
+  WriteInChild("first", false);
+  EXPECT_GT(FileSize(wal), 0) << "the commit is in the log";
+  {
+    os2::prf::ProfileDb db(os2::prf::ProfileDb::Access::Read, "SELECT 1");
+    ASSERT_TRUE(db.ok());
+    os2::prf::Statement mode(db, "PRAGMA journal_mode");
+    ASSERT_EQ(mode.Step(), SQLITE_ROW);
+    EXPECT_EQ(mode.ColumnText(0), "wal");
+  }
+  EXPECT_EQ(Query("Logged", "first", "missing"), "written");
+  WriteInChild("second", true);
+  EXPECT_LE(FileSize(wal), 0) << "the log was moved into the database";
+  EXPECT_EQ(Query("Logged", "first", "missing"), "written");
+  EXPECT_EQ(Query("Logged", "second", "missing"), "written");
+}
