@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "common/os2_errno.h"
+
 namespace pack {
 namespace {
 
@@ -29,7 +31,7 @@ bool HostPlace::FindPack(const std::string& name, std::string& host, Failure& fa
   struct stat st;
   if (stat(name.c_str(), &st) != 0) {
     const int e = errno;
-    failure = {e == ENOENT ? rc::kFileNotFound : CodeFromErrno(e),
+    failure = {static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
                "cannot open the pack file " + name + ": " + std::strerror(e)};
     return false;
   }
@@ -79,7 +81,8 @@ bool HostPlace::PlaceMember(const std::vector<std::string>& components, bool mak
     if (madeDirectories_.count(path) != 0) continue;
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
       const int e = errno;
-      failure = {CodeFromErrno(e), "cannot make the directory " + path + ": " + std::strerror(e)};
+      failure = {static_cast<int>(os2_errno::Code(e, os2_errno::Context::kCreating)),
+                 "cannot make the directory " + path + ": " + std::strerror(e)};
       return false;
     }
     int e = 0;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/os2_errno.h"
 #include "pack/pack.h"
 
 namespace pack {
@@ -119,6 +120,11 @@ void ShowMember(std::FILE* out, const Member& m) {
                m.storedPath.c_str());
 }
 
+// The code of a failure to make or write a member's file.
+int WriteFailureCode(int err) {
+  return static_cast<int>(os2_errno::Code(err, os2_errno::Context::kCreating));
+}
+
 int Fail(const UnpackOutput& output, int code, const std::string& message) {
   std::fprintf(output.err, "unpack: %s\n", message.c_str());
   return code;
@@ -130,24 +136,6 @@ int FailFormat(const UnpackOutput& output, const std::string& pack, const Format
 }
 
 }  // namespace
-
-int CodeFromErrno(int err) {
-  switch (err) {
-    case 0: return rc::kOk;
-    case ENOENT: return rc::kPathNotFound;
-    case ENOTDIR: return rc::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST: return rc::kAccessDenied;
-    case EROFS: return rc::kWriteProtect;
-    case ENOSPC:
-    case EDQUOT: return rc::kDiskFull;
-    case ENAMETOOLONG: return rc::kNameTooLong;
-    case EINVAL: return rc::kInvalidName;
-    default: return rc::kWriteFault;
-  }
-}
 
 int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
@@ -501,7 +489,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   }
   std::vector<uint8_t> bytes;
   if (int e = ReadHostFile(packHost, bytes)) {
-    return Fail(output, e == ENOENT ? rc::kFileNotFound : place.CodeFromErrno(e),
+    return Fail(output, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
                 "cannot read the pack file " + options.pack + ": " + std::strerror(e));
   }
 
@@ -518,7 +506,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       }
     }
     if (e) {
-      return Fail(output, place.CodeFromErrno(e), "cannot write " + failed + ": " + std::strerror(e));
+      return Fail(output, WriteFailureCode(e), "cannot write " + failed + ": " + std::strerror(e));
     }
     return rc::kOk;
   };
@@ -578,7 +566,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       TempFile temp;
       const int e = stream ? WriteStreaming(host, reader, m, temp)
                            : WriteWhole(host, data, FileStamp{m.dosDate, m.dosTime, m.attributes}, temp);
-      if (e) return failAfterCommit(place.CodeFromErrno(e), "cannot write " + display + ": " + std::strerror(e));
+      if (e) return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
       if (batch.Add(std::move(temp), std::move(host), std::move(display), m.storedPath)) {
         if (int c = commit()) return c;
       }

@@ -57,10 +57,6 @@ struct Failure {
   std::string message;
 };
 
-// A small errno to return code table for the standalone tools (the platform
-// has its own, which its built-in uses).
-int CodeFromErrno(int err);
-
 // Reads a whole host file; 0 or an errno value.
 int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
 
@@ -92,7 +88,6 @@ class UnpackPlace {
   // when makeDirectory is set). display is the path as a user names it.
   virtual bool PlaceMember(const std::vector<std::string>& components, bool makeDirectory,
                            std::string& host, std::string& display, Failure& failure) = 0;
-  virtual int CodeFromErrno(int err) { return pack::CodeFromErrno(err); }
 };
 
 struct UnpackOutput {

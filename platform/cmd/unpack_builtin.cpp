@@ -110,8 +110,6 @@ class Os2Place : public pack::UnpackPlace {
     return Resolve(path + "\\" + components.back(), host, display, failure);
   }
 
-  int CodeFromErrno(int err) override { return static_cast<int>(ApiretFromErrno(err)); }
-
  private:
   static bool Resolve(const std::string& path, std::string& host, std::string& display,
                       pack::Failure& failure) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/os2_errno.h"
 #include "platform/os2.h"
 
 namespace os2 {
@@ -68,8 +69,10 @@ bool ValidComponent(std::string_view name);
 // derived from the host's working directory.
 APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir);
 
-// The one errno to return code table.
-APIRET ApiretFromErrno(int err);
+// The return code for a host errno, from the one table (common/os2_errno.h).
+inline APIRET ApiretFromErrno(int err, os2_errno::Context context = os2_errno::Context::kExisting) {
+  return os2_errno::Code(err, context);
+}
 
 // A text of our own for each return code the platform can produce; null
 // when the code has none. DosGetMessage hands it out as "SYSnnnn: text"

@@ -2,9 +2,12 @@
 // rules of DosGetMessage.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "common/os2_errno.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 
@@ -34,6 +37,24 @@ TEST(Messages, EveryCodeThePlatformProducesHasAText) {
                "batch file.");
   EXPECT_EQ(os2::MessageText(4242), nullptr);
   EXPECT_EQ(os2::MessageText(0), nullptr);
+}
+
+// Walks the errno table itself, so that a row added with a code the message
+// file lacks fails here.
+TEST(Messages, EveryCodeTheErrnoTableGivesHasAText) {
+  for (const os2_errno::Row& row : os2_errno::Rows()) {
+    for (uint32_t code : {row.existing, row.creating}) {
+      if (code == NO_ERROR) {
+        EXPECT_EQ(row.err, 0) << "only the row of no error gives NO_ERROR";
+        continue;
+      }
+      EXPECT_NE(os2::MessageText(code), nullptr) << "errno " << row.err << " gives " << code;
+    }
+  }
+  // Both contexts of an errno the table does not name give a code with a text.
+  for (auto context : {os2_errno::Context::kExisting, os2_errno::Context::kCreating}) {
+    EXPECT_NE(os2::MessageText(os2::ApiretFromErrno(EHOSTDOWN, context)), nullptr);
+  }
 }
 
 TEST(Messages, GetMessageFillsTheBufferAsTheSystemDoes) {

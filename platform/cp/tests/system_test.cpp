@@ -468,4 +468,26 @@ TEST(ErrnoTable, MapsToTheSystemsCodes) {
   for (const Case& c : cases) EXPECT_EQ(os2::ApiretFromErrno(c.err), c.rc) << c.err;
 }
 
+// Making or writing an entry: only its folder can be missing, an entry in the
+// way refuses the access, a name the host refuses is an invalid name, and what
+// the table does not name is a write fault. The rest is as for an existing entry.
+TEST(ErrnoTable, CreatingAnEntryHasCodesOfItsOwn) {
+  constexpr auto kCreating = os2_errno::Context::kCreating;
+  struct Case {
+    int err;
+    APIRET rc;
+  } cases[] = {
+      {0, NO_ERROR},
+      {ENOENT, ERROR_PATH_NOT_FOUND},
+      {EEXIST, ERROR_ACCESS_DENIED},
+      {EINVAL, ERROR_INVALID_NAME},
+      {EHOSTDOWN, ERROR_WRITE_FAULT},
+      {EACCES, ERROR_ACCESS_DENIED},
+      {ENOSPC, ERROR_DISK_FULL},
+      {EBUSY, ERROR_SHARING_VIOLATION},
+      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os2::ApiretFromErrno(c.err, kCreating), c.rc) << c.err;
+}
+
 }  // namespace
