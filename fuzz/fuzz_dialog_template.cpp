@@ -5,14 +5,14 @@
 #include <span>
 #include <vector>
 
-#include "platform/pm/dialog_template.h"
+#include "formats/dialog_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pm::DialogTemplate dlg;
-  if (!pm::DecodeTemplate(std::span<const uint8_t>(data, size), dlg)) return 0;
-  std::vector<uint8_t> again = pm::EncodeTemplate(dlg);
-  pm::DialogTemplate second;
-  if (!pm::DecodeTemplate(again, second)) __builtin_trap();
-  if (pm::EncodeTemplate(second) != again) __builtin_trap();
+  formats::DialogTemplate dlg;
+  if (!formats::DecodeTemplate(std::span<const uint8_t>(data, size), dlg)) return 0;
+  std::vector<uint8_t> again = formats::EncodeTemplate(dlg);
+  formats::DialogTemplate second;
+  if (!formats::DecodeTemplate(again, second)) __builtin_trap();
+  if (formats::EncodeTemplate(second) != again) __builtin_trap();
   return 0;
 }

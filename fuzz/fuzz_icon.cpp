@@ -5,18 +5,18 @@
 #include <span>
 #include <vector>
 
-#include "platform/pm/icon.h"
+#include "formats/icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<pm::IconImage> images;
-  if (!pm::DecodeIcon(std::span<const uint8_t>(data, size), images)) return 0;
-  for (const pm::IconImage& image : images) {
+  std::vector<formats::IconImage> images;
+  if (!formats::DecodeIcon(std::span<const uint8_t>(data, size), images)) return 0;
+  for (const formats::IconImage& image : images) {
     if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) __builtin_trap();
   }
-  std::vector<uint8_t> again = pm::EncodeIcon(images);
+  std::vector<uint8_t> again = formats::EncodeIcon(images);
   if (again.size() != size || !std::equal(again.begin(), again.end(), data)) __builtin_trap();
   for (int want : {16, 20, 32, 40, 1000}) {
-    const pm::IconImage* picked = pm::PickIconImage(images, want);
+    const formats::IconImage* picked = formats::PickIconImage(images, want);
     if (picked == nullptr || picked < images.data() || picked >= images.data() + images.size())
       __builtin_trap();
   }

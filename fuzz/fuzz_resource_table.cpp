@@ -8,38 +8,29 @@
 #include <span>
 #include <vector>
 
-#include "platform/cp/resources.h"
-
-namespace {
-
-uint64_t Le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
+#include "common/le.h"
+#include "formats/resource_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  if (size >= os2::res::kTrailerSize && (data[0] & 1)) {
-    uint8_t* trailer = bytes.data() + size - os2::res::kTrailerSize;
-    uint64_t dirOffset = Le64(trailer);
-    uint64_t dirEnd = size - os2::res::kTrailerSize;
+  if (size >= formats::kTrailerSize && (data[0] & 1)) {
+    uint8_t* trailer = bytes.data() + size - formats::kTrailerSize;
+    uint64_t dirOffset = le::Load64(trailer);
+    uint64_t dirEnd = size - formats::kTrailerSize;
     if (dirOffset <= dirEnd) {
-      uint32_t crc = os2::res::Crc32(std::span<const uint8_t>(bytes).subspan(dirOffset, dirEnd - dirOffset));
-      for (int i = 0; i < 4; ++i) trailer[12 + i] = static_cast<uint8_t>(crc >> (8 * i));
+      uint32_t crc = formats::Crc32(std::span<const uint8_t>(bytes).subspan(dirOffset, dirEnd - dirOffset));
+      le::Store32(trailer + 12, crc);
     }
   }
-  os2::res::BoundTable table;
+  formats::ResourceTable table;
   std::span<const uint8_t> file(bytes);
-  if (os2::res::ReadTable(file, table) != os2::res::TableStatus::Valid) return 0;
-  if (table.executableEnd > size) __builtin_trap();
-  uint64_t dirOffset = Le64(bytes.data() + size - os2::res::kTrailerSize);
-  for (const os2::res::ResourceEntry& e : table.entries) {
+  if (formats::ReadTable(file, table) != formats::TableStatus::Valid) return 0;
+  if (table.dataStart > size) __builtin_trap();
+  uint64_t dirOffset = le::Load64(bytes.data() + size - formats::kTrailerSize);
+  for (const formats::ResourceEntry& e : table.entries) {
     if (e.offset > dirOffset || e.size > dirOffset - e.offset) __builtin_trap();
-    if (e.offset < table.executableEnd) __builtin_trap();
-    os2::res::Crc32(file.subspan(e.offset, e.size));
+    if (e.offset < table.dataStart) __builtin_trap();
+    formats::Crc32(file.subspan(e.offset, e.size));
   }
   return 0;
 }

@@ -7,46 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <utility>
+
+#include "common/unique_fd.h"
+#include "formats/resource_table.h"
 
 namespace os2::res {
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Le64(const uint8_t* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
-
-// Closes a file descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A read-only mapping of a whole file; never unmapped while the process
 // runs, because handed-out pointers point into it.
@@ -56,7 +25,7 @@ struct Mapping {
 };
 
 Mapping MapFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return {};
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
@@ -68,7 +37,7 @@ Mapping MapFile(const std::string& path) {
 enum class Verdict { Unknown, Good, Bad };
 
 struct Bound {
-  ResourceEntry entry;
+  formats::ResourceEntry entry;
   Verdict verdict = Verdict::Unknown;
 };
 
@@ -95,8 +64,8 @@ void LoadLocked(State& s) {
   s.loaded = true;
   Mapping m = MapFile(s.path);
   if (!m.data) return;
-  BoundTable table;
-  if (ReadTable({m.data, m.size}, table) != TableStatus::Valid) {
+  formats::ResourceTable table;
+  if (formats::ReadTable({m.data, m.size}, table) != formats::TableStatus::Valid) {
     ::munmap(const_cast<uint8_t*>(m.data), m.size);
     return;
   }
@@ -120,48 +89,13 @@ APIRET FindLocked(State& s, HMODULE module, ULONG type, ULONG id, std::span<cons
   Bound& b = it->second;
   std::span<const uint8_t> bytes(s.mapping.data + b.entry.offset, b.entry.size);
   if (b.verdict == Verdict::Unknown)
-    b.verdict = Crc32(bytes) == b.entry.checksum ? Verdict::Good : Verdict::Bad;
+    b.verdict = formats::Crc32(bytes) == b.entry.checksum ? Verdict::Good : Verdict::Bad;
   if (b.verdict == Verdict::Bad) return ERROR_CRC;
   data = b.entry.size ? bytes : std::span<const uint8_t>(kEmpty, 0);
   return NO_ERROR;
 }
 
 }  // namespace
-
-uint32_t Crc32(std::span<const uint8_t> data) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (uint8_t b : data) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-TableStatus ReadTable(std::span<const uint8_t> file, BoundTable& table) {
-  table = {};
-  if (file.size() < kTrailerSize) return TableStatus::None;
-  const uint8_t* trailer = file.data() + file.size() - kTrailerSize;
-  if (std::memcmp(trailer + 16, kTrailerMagic, sizeof kTrailerMagic) != 0) return TableStatus::None;
-  uint64_t dirOffset = Le64(trailer);
-  uint32_t count = Le32(trailer + 8);
-  uint32_t dirChecksum = Le32(trailer + 12);
-  uint64_t dirEnd = file.size() - kTrailerSize;
-  // The directory stands right before the trailer.
-  if (dirOffset > dirEnd || (dirEnd - dirOffset) / kEntrySize != count ||
-      (dirEnd - dirOffset) % kEntrySize != 0)
-    return TableStatus::Damaged;
-  std::span<const uint8_t> dir = file.subspan(dirOffset, dirEnd - dirOffset);
-  if (Crc32(dir) != dirChecksum) return TableStatus::Damaged;
-  uint64_t start = dirOffset;
-  std::set<std::pair<uint32_t, uint32_t>> seen;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = dir.data() + size_t(i) * kEntrySize;
-    ResourceEntry e{Le32(p), Le32(p + 4), Le64(p + 8), Le32(p + 16), Le32(p + 20)};
-    if (e.offset > dirOffset || e.size > dirOffset - e.offset) return TableStatus::Damaged;
-    if (!seen.insert({e.type, e.id}).second) return TableStatus::Damaged;
-    if (e.offset < start) start = e.offset;
-    table.entries.push_back(e);
-  }
-  table.executableEnd = start;
-  return TableStatus::Valid;
-}
 
 APIRET Find(HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data) {
   State& s = S();

@@ -1,12 +1,15 @@
 // Dialogs from templates, default dialog processing and message boxes.
 #include <string>
 
+#include "formats/dialog_template.h"
 #include "platform/cp/resources.h"
-#include "platform/pm/dialog_template.h"
 #include "platform/pm/internal.h"
 
 using namespace pm;
 using namespace pm::internal;
+using formats::DialogTemplate;
+using formats::TemplateItem;
+using formats::TemplatePresParam;
 
 namespace {
 

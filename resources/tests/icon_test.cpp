@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/pm/icon.h"
+#include "formats/icon.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(Icon, TheInstallersIconHasA32And16PixelPicture) {
   std::vector<uint8_t> bytes = ReadFile(kIcon);
   EXPECT_GT(bytes.size(), 5000u);
   EXPECT_LT(bytes.size(), 6144u);
-  std::vector<pm::IconImage> images;
-  ASSERT_TRUE(pm::DecodeIcon(bytes, images));
+  std::vector<formats::IconImage> images;
+  ASSERT_TRUE(formats::DecodeIcon(bytes, images));
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0].width, 32);
   EXPECT_EQ(images[0].height, 32);
@@ -54,22 +54,22 @@ TEST(Icon, TheCommittedIconIsTheGeneratorsOutput) {
 }
 
 TEST(Icon, EncodeDecodeRoundTrip) {
-  pm::IconImage a{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}}, b{1, 1, {9, 9, 9, 255}};
-  std::vector<uint8_t> bytes = pm::EncodeIcon({a, b});
+  formats::IconImage a{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}}, b{1, 1, {9, 9, 9, 255}};
+  std::vector<uint8_t> bytes = formats::EncodeIcon({a, b});
   EXPECT_EQ(bytes.size(), 6u + 4 + 8 + 4 + 4);
-  std::vector<pm::IconImage> got;
-  ASSERT_TRUE(pm::DecodeIcon(bytes, got));
+  std::vector<formats::IconImage> got;
+  ASSERT_TRUE(formats::DecodeIcon(bytes, got));
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].rgba, a.rgba);
   EXPECT_EQ(got[1].width, 1);
-  EXPECT_EQ(pm::PickIconImage(got, 1), &got[1]);
-  EXPECT_EQ(pm::PickIconImage(got, 2), &got[0]);
-  EXPECT_EQ(pm::PickIconImage(got, 64), &got[0]);
-  EXPECT_EQ(pm::PickIconImage({}, 16), nullptr);
+  EXPECT_EQ(formats::PickIconImage(got, 1), &got[1]);
+  EXPECT_EQ(formats::PickIconImage(got, 2), &got[0]);
+  EXPECT_EQ(formats::PickIconImage(got, 64), &got[0]);
+  EXPECT_EQ(formats::PickIconImage({}, 16), nullptr);
 }
 
 TEST(Icon, MalformedFilesAreRefused) {
-  std::vector<uint8_t> good = pm::EncodeIcon({{2, 2, std::vector<uint8_t>(16, 7)}});
+  std::vector<uint8_t> good = formats::EncodeIcon({{2, 2, std::vector<uint8_t>(16, 7)}});
   auto with = [&](size_t at, uint8_t v) {
     auto b = good;
     b[at] = v;
@@ -95,11 +95,11 @@ TEST(Icon, MalformedFilesAreRefused) {
       {"short pixels", cut},
       {"bytes after the images", longer},
   };
-  std::vector<pm::IconImage> images;
-  ASSERT_TRUE(pm::DecodeIcon(good, images));
+  std::vector<formats::IconImage> images;
+  ASSERT_TRUE(formats::DecodeIcon(good, images));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(pm::DecodeIcon(c.bytes, images));
+    EXPECT_FALSE(formats::DecodeIcon(c.bytes, images));
     EXPECT_TRUE(images.empty());
   }
 }

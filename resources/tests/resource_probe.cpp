@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/dialog_template.h"
+#include "formats/icon.h"
+#include "formats/resource_table.h"
 #include "platform/cp/resources.h"
 #include "platform/os2.h"
-#include "platform/pm/dialog_template.h"
-#include "platform/pm/icon.h"
 
 extern char** environ;
 
@@ -94,16 +95,16 @@ TEST(Probe, EveryBoundResourceReadsBackWhole) {
 
 TEST(Probe, TheDialogAndTheIconDecode) {
   Got dlgBytes = Load(RT_DIALOG, 1000);
-  pm::DialogTemplate dlg;
-  ASSERT_TRUE(pm::DecodeTemplate(dlgBytes.bytes, dlg));
+  formats::DialogTemplate dlg;
+  ASSERT_TRUE(formats::DecodeTemplate(dlgBytes.bytes, dlg));
   EXPECT_EQ(dlg.frame.text, "Probe");
   ASSERT_EQ(dlg.frame.children.size(), 2u);
   EXPECT_EQ(dlg.frame.children[0].id, 1004);
   EXPECT_EQ(dlg.frame.children[1].text, "OK");
-  std::vector<pm::IconImage> images;
-  EXPECT_TRUE(pm::DecodeIcon(Load(RT_POINTER, 1).bytes, images));
-  ASSERT_NE(pm::PickIconImage(images, 32), nullptr);
-  EXPECT_EQ(pm::PickIconImage(images, 32)->width, 32);
+  std::vector<formats::IconImage> images;
+  EXPECT_TRUE(formats::DecodeIcon(Load(RT_POINTER, 1).bytes, images));
+  ASSERT_NE(formats::PickIconImage(images, 32), nullptr);
+  EXPECT_EQ(formats::PickIconImage(images, 32)->width, 32);
 }
 
 TEST(Probe, PointerIsIntoAReadOnlyMappingAndStable) {
@@ -174,11 +175,11 @@ class DamagedCopy : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     self_ = ReadFile("/proc/self/exe");
-    ASSERT_EQ(os2::res::ReadTable(self_, table_), os2::res::TableStatus::Valid);
+    ASSERT_EQ(formats::ReadTable(self_, table_), formats::TableStatus::Valid);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  const os2::res::ResourceEntry& Entry(ULONG type, ULONG id) const {
+  const formats::ResourceEntry& Entry(ULONG type, ULONG id) const {
     for (const auto& e : table_.entries)
       if (e.type == type && e.id == id) return e;
     std::abort();
@@ -205,7 +206,7 @@ class DamagedCopy : public ::testing::Test {
 
   std::string dir_;
   std::vector<uint8_t> self_;
-  os2::res::BoundTable table_;
+  formats::ResourceTable table_;
 };
 
 TEST_F(DamagedCopy, TheUndamagedCopyHasItsResources) {
@@ -228,14 +229,14 @@ TEST_F(DamagedCopy, AFlippedByteFailsOnlyThatResource) {
 
 TEST_F(DamagedCopy, ADamagedTableMeansNoResources) {
   const size_t n = self_.size();
-  const size_t dir = size_t(n - os2::res::kTrailerSize - table_.entries.size() * os2::res::kEntrySize);
+  const size_t dir = size_t(n - formats::kTrailerSize - table_.entries.size() * formats::kEntrySize);
   struct Case {
     const char* what;
     size_t at;  // byte to flip; n: cut the last byte instead
   };
   const Case cases[] = {
       {"directory entry's offset", dir + 8},
-      {"directory entry's size", dir + os2::res::kEntrySize + 16},
+      {"directory entry's size", dir + formats::kEntrySize + 16},
       {"directory offset in the trailer", n - 24},
       {"count in the trailer", n - 16},
       {"directory checksum", n - 12},

@@ -8,48 +8,26 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/cp/resources.h"
+#include "formats/resource_table.h"
 
 namespace rc {
-namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));
-}
-void Put64(std::vector<uint8_t>& out, uint64_t v) {
-  Put32(out, uint32_t(v));
-  Put32(out, uint32_t(v >> 32));
-}
-
-}  // namespace
 
 std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resource>& resources) {
-  os2::res::BoundTable old;
+  formats::ResourceTable old;
   size_t keep = exe.size();
-  switch (os2::res::ReadTable(exe, old)) {
-    case os2::res::TableStatus::None: break;
-    case os2::res::TableStatus::Valid: keep = size_t(old.executableEnd); break;
-    case os2::res::TableStatus::Damaged:
+  switch (formats::ReadTable(exe, old)) {
+    case formats::TableStatus::None: break;
+    case formats::TableStatus::Valid: keep = size_t(old.dataStart); break;
+    case formats::TableStatus::Damaged:
       throw Error("the executable has a damaged resource table; bind to an unbound executable");
   }
-  std::vector<uint8_t> out(exe.begin(), exe.begin() + keep);
-  std::vector<uint8_t> dir;
+  std::vector<formats::TableResource> table;
   for (const auto& r : resources) {
     if (r.data.size() > 0xFFFFFFFFu) throw Error("resource too large");
-    uint64_t offset = out.size();
-    out.insert(out.end(), r.data.begin(), r.data.end());
-    Put32(dir, r.type);
-    Put32(dir, r.id);
-    Put64(dir, offset);
-    Put32(dir, uint32_t(r.data.size()));
-    Put32(dir, os2::res::Crc32(r.data));
+    table.push_back({r.type, r.id, r.data});
   }
-  uint64_t dirOffset = out.size();
-  out.insert(out.end(), dir.begin(), dir.end());
-  Put64(out, dirOffset);
-  Put32(out, uint32_t(resources.size()));
-  Put32(out, os2::res::Crc32(dir));
-  out.insert(out.end(), os2::res::kTrailerMagic, os2::res::kTrailerMagic + sizeof os2::res::kTrailerMagic);
+  std::vector<uint8_t> out(exe.begin(), exe.begin() + keep);
+  formats::AppendTable(out, table);
   return out;
 }
 

@@ -1,6 +1,5 @@
-// Binding resources to an executable: the data of each resource, then the
-// directory and the trailer of platform/cp/resources.h, appended to the
-// executable's bytes.
+// Binding resources to an executable: the resource table of
+// formats/resource_table.h appended to the executable's bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Draws the installer's icon (an open carton with a green arrow going into
-// it) and writes it in our icon format (platform/pm/icon.h): a 32 x 32 and a
+// it) and writes it in our icon format (formats/icon.h): a 32 x 32 and a
 // 16 x 16 image. resources/vorbex.ico is its output, committed; run
 //   vorbex-icon-gen resources/vorbex.ico
 // when the picture here changes.
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/pm/icon.h"
+#include "formats/icon.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ std::vector<Shape> Picture() {
 }
 
 // Each pixel is the average of 8 x 8 samples, painted shape over shape.
-pm::IconImage Render(int size) {
+formats::IconImage Render(int size) {
   const int kSub = 8;
   auto shapes = Picture();
-  pm::IconImage img;
+  formats::IconImage img;
   img.width = img.height = size;
   img.rgba.resize(size_t(size) * size * 4);
   double scale = 32.0 / size;
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vorbex-icon-gen OUT.ico\n");
     return 2;
   }
-  std::vector<uint8_t> bytes = pm::EncodeIcon({Render(32), Render(16)});
+  std::vector<uint8_t> bytes = formats::EncodeIcon({Render(32), Render(16)});
   FILE* f = std::fopen(argv[1], "wb");
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
     std::perror(argv[1]);

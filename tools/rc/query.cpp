@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/cp/resources.h"
+#include "formats/dialog_template.h"
+#include "formats/resource_table.h"
 #include "platform/os2.h"
-#include "platform/pm/dialog_template.h"
 #include "tools/rc/script.h"
 
 namespace rc {
@@ -29,7 +29,7 @@ const char* ClassName(uint16_t classId) {
   return nullptr;
 }
 
-void ItemLine(const char* kind, uint32_t id, const pm::TemplateItem& item, int16_t dialogCy,
+void ItemLine(const char* kind, uint32_t id, const formats::TemplateItem& item, int16_t dialogCy,
               const std::optional<Cell>& cell, std::string& out) {
   const char* cls = ClassName(item.classId);
   Appendf(out, "%s %u ", kind, unsigned(id));
@@ -53,16 +53,16 @@ void ItemLine(const char* kind, uint32_t id, const pm::TemplateItem& item, int16
 }  // namespace
 
 bool ListResources(const std::string& name, std::span<const uint8_t> file, std::string& out) {
-  os2::res::BoundTable table;
-  switch (os2::res::ReadTable(file, table)) {
-    case os2::res::TableStatus::None: out += name + ": no resources\n"; return true;
-    case os2::res::TableStatus::Damaged: throw Error("the resource table is damaged");
-    case os2::res::TableStatus::Valid: break;
+  formats::ResourceTable table;
+  switch (formats::ReadTable(file, table)) {
+    case formats::TableStatus::None: out += name + ": no resources\n"; return true;
+    case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
+    case formats::TableStatus::Valid: break;
   }
   bool whole = true;
   Appendf(out, "%-6s %-6s %10s %10s  %s\n", "type", "id", "offset", "size", "checksum");
   for (const auto& e : table.entries) {
-    bool good = os2::res::Crc32(file.subspan(e.offset, e.size)) == e.checksum;
+    bool good = formats::Crc32(file.subspan(e.offset, e.size)) == e.checksum;
     whole = whole && good;
     Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)e.offset, e.size,
             e.checksum, good ? "" : " DAMAGED");
@@ -72,27 +72,27 @@ bool ListResources(const std::string& name, std::span<const uint8_t> file, std::
 
 void ListControls(std::span<const uint8_t> file, std::optional<uint32_t> dialogId,
                   std::optional<Cell> cell, std::string& out) {
-  os2::res::BoundTable table;
-  switch (os2::res::ReadTable(file, table)) {
-    case os2::res::TableStatus::None: throw Error("no resources are bound");
-    case os2::res::TableStatus::Damaged: throw Error("the resource table is damaged");
-    case os2::res::TableStatus::Valid: break;
+  formats::ResourceTable table;
+  switch (formats::ReadTable(file, table)) {
+    case formats::TableStatus::None: throw Error("no resources are bound");
+    case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
+    case formats::TableStatus::Valid: break;
   }
   bool found = false;
   for (const auto& e : table.entries) {
     if (e.type != RT_DIALOG || (dialogId && e.id != *dialogId)) continue;
     found = true;
     std::span<const uint8_t> bytes = file.subspan(e.offset, e.size);
-    if (os2::res::Crc32(bytes) != e.checksum)
+    if (formats::Crc32(bytes) != e.checksum)
       throw Error("dialog " + std::to_string(e.id) + " is damaged (checksum)");
-    pm::DialogTemplate dlg;
-    if (!pm::DecodeTemplate(bytes, dlg))
+    formats::DialogTemplate dlg;
+    if (!formats::DecodeTemplate(bytes, dlg))
       throw Error("dialog " + std::to_string(e.id) + " is not a valid dialog template");
     // The dialog's line carries the resource id, which WinLoadDlg gives
     // the dialog whatever id the template's frame holds.
-    const pm::TemplateItem& frame = dlg.frame;
+    const formats::TemplateItem& frame = dlg.frame;
     ItemLine("dialog", e.id, frame, frame.cy, cell, out);
-    for (const pm::TemplateItem& control : frame.children)
+    for (const formats::TemplateItem& control : frame.children)
       ItemLine("control", control.id, control, frame.cy, cell, out);
   }
   if (!found)

@@ -11,8 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include "formats/dialog_template.h"
 #include "platform/os2.h"
-#include "platform/pm/dialog_template.h"
 #include "tools/rc/names.h"
 
 namespace rc {
@@ -596,9 +596,9 @@ class ScriptCompiler {
     Token dialog = p_.Next();
     if (dialog.kind != Tok::Word || !EqualsNoCase(dialog.text, "DIALOG"))
       Fail(dialog.file, dialog.line, "expected DIALOG, found " + Describe(dialog));
-    pm::DialogTemplate dlg;
+    formats::DialogTemplate dlg;
     dlg.codepage = codepage_;
-    pm::TemplateItem& frame = dlg.frame;
+    formats::TemplateItem& frame = dlg.frame;
     frame.classId = uint16_t(uintptr_t(WC_FRAME));
     frame.text = Text();
     Comma();
@@ -618,7 +618,7 @@ class ScriptCompiler {
     std::map<uint16_t, int> ids;
     while (!AtEnd(inner)) {
       Token c = p_.Next();
-      pm::TemplateItem item = Control(c);
+      formats::TemplateItem item = Control(c);
       if (item.id != 0xFFFF) {
         auto [it, fresh] = ids.emplace(item.id, c.line);
         if (!fresh)
@@ -634,7 +634,7 @@ class ScriptCompiler {
       Fail(extra.file, extra.line, "expected END of DLGTEMPLATE, found " + Describe(extra));
     }
     p_.Next();
-    Add(statement, RT_DIALOG, id, pm::EncodeTemplate(dlg));
+    Add(statement, RT_DIALOG, id, formats::EncodeTemplate(dlg));
   }
 
   struct ShortForm {
@@ -644,7 +644,7 @@ class ScriptCompiler {
     bool hasText;
   };
 
-  pm::TemplateItem Control(const Token& kw) {
+  formats::TemplateItem Control(const Token& kw) {
     static const ShortForm kForms[] = {
         {"GROUPBOX", uintptr_t(WC_STATIC), SS_GROUPBOX | WS_GROUP | WS_VISIBLE, true},
         {"LTEXT", uintptr_t(WC_STATIC), SS_TEXT | DT_LEFT | WS_GROUP | WS_VISIBLE, true},
@@ -658,7 +658,7 @@ class ScriptCompiler {
         {"CHECKBOX", uintptr_t(WC_BUTTON), BS_CHECKBOX | WS_TABSTOP | WS_VISIBLE, true},
         {"AUTOCHECKBOX", uintptr_t(WC_BUTTON), BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, true},
     };
-    pm::TemplateItem item;
+    formats::TemplateItem item;
     if (kw.kind != Tok::Word) Fail(kw.file, kw.line, "expected a control, found " + Describe(kw));
     if (EqualsNoCase(kw.text, "CONTROL")) {
       item.text = Text();
@@ -723,10 +723,10 @@ class ScriptCompiler {
     return false;
   }
 
-  void PresParams(pm::TemplateItem& item) {
+  void PresParams(formats::TemplateItem& item) {
     while (p_.PeekKeyword("PRESPARAMS")) {
       p_.Next();
-      pm::TemplatePresParam pp;
+      formats::TemplatePresParam pp;
       pp.id = p_.Bits32();
       Comma();
       do {
@@ -755,7 +755,7 @@ class ScriptCompiler {
     int64_t v = p_.Ranged("id", -1, 65535);
     return uint16_t(v);  // -1 is 65535, "no id"
   }
-  void Geometry(pm::TemplateItem& item) {
+  void Geometry(formats::TemplateItem& item) {
     item.x = int16_t(p_.Ranged("x", -32768, 32767));
     Comma();
     item.y = int16_t(p_.Ranged("y", -32768, 32767));

@@ -6,16 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "formats/icon.h"
 #include "platform/cp/resources.h"
-#include "platform/pm/icon.h"
 
 namespace pm::fltk {
+
+using formats::IconImage;
 
 bool SetWindowIcons(Fl_Window& window) {
   std::span<const uint8_t> bytes;
   if (os2::res::Find(0, RT_POINTER, 1, bytes) != NO_ERROR) return false;
   std::vector<IconImage> images;
-  if (!DecodeIcon(bytes, images) || images.empty()) return false;
+  if (!formats::DecodeIcon(bytes, images) || images.empty()) return false;
   // FLTK copies the images it is given; these only need to live for the call.
   std::vector<std::unique_ptr<Fl_RGB_Image>> rgb;
   std::vector<const Fl_RGB_Image*> list;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/dialog_template.h"
 #include "platform/os2.h"
 #include "platform/pm/backend.h"
-#include "platform/pm/dialog_template.h"
 
 namespace pm::testing {
 
@@ -30,6 +30,10 @@ enum : ULONG {
   kOption = 200,   // auto check box
   kHeading = 65535,
 };
+
+using formats::DialogTemplate;
+using formats::EncodeTemplate;
+using formats::TemplateItem;
 
 // 450 x 166 dialog units at 8, 12; controls as listed above. frameStyle
 // replaces the frame's style (WS_VISIBLE | FS_DLGBORDER by default).

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cp/resources.h"
+#include "formats/resource_table.h"
 #include "tools/rc/bind.h"
 #include "tools/rc/tests/temp_dir.h"
 
 namespace {
 
-using os2::res::BoundTable;
-using os2::res::TableStatus;
+using formats::ResourceTable;
+using formats::TableStatus;
 using rc_test::TempDir;
 
 std::vector<uint8_t> Vec(const std::string& s) { return {s.begin(), s.end()}; }
@@ -23,17 +23,17 @@ const std::vector<rc::Resource> kResources = {
     {123, 20, Vec("pack bytes")}, {1, 1, Vec("icon")}, {123, 10, {}}, {4, 1000, Vec(std::string(300, 'd'))}};
 
 TEST(Crc32, IsTheIeeeChecksum) {
-  EXPECT_EQ(os2::res::Crc32(Vec("123456789")), 0xCBF43926u);
-  EXPECT_EQ(os2::res::Crc32({}), 0u);
+  EXPECT_EQ(formats::Crc32(Vec("123456789")), 0xCBF43926u);
+  EXPECT_EQ(formats::Crc32({}), 0u);
 }
 
 TEST(Bind, AppendsDataDirectoryAndTrailer) {
   std::vector<uint8_t> exe = Vec("\x7f" "ELF pretend executable");
   std::vector<uint8_t> out = rc::Bind(exe, kResources);
   ASSERT_TRUE(std::equal(exe.begin(), exe.end(), out.begin()));
-  BoundTable t;
-  ASSERT_EQ(os2::res::ReadTable(out, t), TableStatus::Valid);
-  EXPECT_EQ(t.executableEnd, exe.size());
+  ResourceTable t;
+  ASSERT_EQ(formats::ReadTable(out, t), TableStatus::Valid);
+  EXPECT_EQ(t.dataStart, exe.size());
   ASSERT_EQ(t.entries.size(), kResources.size());
   for (size_t i = 0; i < kResources.size(); ++i) {
     const auto& e = t.entries[i];
@@ -41,9 +41,9 @@ TEST(Bind, AppendsDataDirectoryAndTrailer) {
     EXPECT_EQ(e.id, kResources[i].id);
     ASSERT_LE(e.offset + e.size, out.size());
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + e.offset, out.begin() + e.offset + e.size), kResources[i].data);
-    EXPECT_EQ(e.checksum, os2::res::Crc32(kResources[i].data));
+    EXPECT_EQ(e.checksum, formats::Crc32(kResources[i].data));
   }
-  EXPECT_EQ(out.size(), exe.size() + 314 + kResources.size() * os2::res::kEntrySize + os2::res::kTrailerSize);
+  EXPECT_EQ(out.size(), exe.size() + 314 + kResources.size() * formats::kEntrySize + formats::kTrailerSize);
   EXPECT_EQ(std::memcmp(out.data() + out.size() - 8, "OS2RES01", 8), 0);
 }
 
@@ -51,7 +51,7 @@ TEST(Bind, RebindingReplacesTheOldResources) {
   std::vector<uint8_t> exe = Vec("executable");
   std::vector<uint8_t> once = rc::Bind(exe, {{123, 1, Vec("old resource")}});
   EXPECT_EQ(rc::Bind(once, kResources), rc::Bind(exe, kResources));
-  EXPECT_EQ(rc::Bind(once, {}).size(), exe.size() + os2::res::kTrailerSize);
+  EXPECT_EQ(rc::Bind(once, {}).size(), exe.size() + formats::kTrailerSize);
 }
 
 // A table written by hand, with a correct directory checksum unless asked,
@@ -79,8 +79,8 @@ std::vector<uint8_t> RawTable(size_t exeSize, const std::vector<RawEntry>& entri
   out.insert(out.end(), dir.begin(), dir.end());
   put(out, dirOffset + dirOffsetDelta, 8);
   put(out, entries.size() + countDelta, 4);
-  put(out, os2::res::Crc32(dir) ^ checksumXor, 4);
-  out.insert(out.end(), os2::res::kTrailerMagic, os2::res::kTrailerMagic + 8);
+  put(out, formats::Crc32(dir) ^ checksumXor, 4);
+  out.insert(out.end(), formats::kTrailerMagic, formats::kTrailerMagic + 8);
   return out;
 }
 
@@ -116,8 +116,8 @@ std::vector<TableCase> TableCases() {
 TEST(ReadTable, ChecksTrailerDirectoryAndBounds) {
   for (const auto& c : TableCases()) {
     SCOPED_TRACE(c.name);
-    BoundTable t;
-    EXPECT_EQ(os2::res::ReadTable(c.file, t), c.want);
+    ResourceTable t;
+    EXPECT_EQ(formats::ReadTable(c.file, t), c.want);
     if (c.want == TableStatus::Damaged) {
       EXPECT_THROW(rc::Bind(c.file, kResources), rc::Error);
     }
@@ -162,8 +162,8 @@ TEST_F(RcProgram, BindsAndTheResultStillRuns) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_EQ(std::system((d_ / "out.exe").c_str()), 0);
   std::vector<uint8_t> bytes = rc::ReadWholeFile(d_ / "out.exe");
-  BoundTable t;
-  ASSERT_EQ(os2::res::ReadTable(bytes, t), TableStatus::Valid);
+  ResourceTable t;
+  ASSERT_EQ(formats::ReadTable(bytes, t), TableStatus::Valid);
   ASSERT_EQ(t.entries.size(), 1u);
   EXPECT_EQ(std::string(bytes.begin() + t.entries[0].offset, bytes.begin() + t.entries[0].offset + 7), "payload");
   EXPECT_EQ(rc_test::ReadText(d_ / "out.d"),

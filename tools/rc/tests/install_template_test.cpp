@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/dialog_template.h"
 #include "platform/os2.h"
-#include "platform/pm/dialog_template.h"
 #include "tools/rc/bind.h"
 #include "tools/rc/query.h"
 #include "tools/rc/script.h"
@@ -69,7 +69,7 @@ const Row kControls[] = {
     {201, kButton, kRowCheck, 272, 111, 14, 10, "", kNone},
 };
 
-std::optional<int32_t> ForegroundIndex(const pm::TemplateItem& item) {
+std::optional<int32_t> ForegroundIndex(const formats::TemplateItem& item) {
   for (const auto& pp : item.presParams) {
     if (pp.id != PP_FOREGROUNDCOLORINDEX) continue;
     if (pp.value.size() != 4) return std::nullopt;
@@ -99,10 +99,10 @@ class InstallScript : public ::testing::Test {
 TEST_F(InstallScript, DialogFrameIsTheInstallationWindow) {
   const rc::Resource* res = Get(RT_DIALOG, 1000);
   ASSERT_NE(res, nullptr);
-  pm::DialogTemplate dlg;
-  ASSERT_TRUE(pm::DecodeTemplate(res->data, dlg));
+  formats::DialogTemplate dlg;
+  ASSERT_TRUE(formats::DecodeTemplate(res->data, dlg));
   EXPECT_EQ(dlg.codepage, 850);
-  const pm::TemplateItem& f = dlg.frame;
+  const formats::TemplateItem& f = dlg.frame;
   EXPECT_EQ(f.classId, uint16_t(uintptr_t(WC_FRAME)));
   EXPECT_EQ(f.id, 1000);
   EXPECT_EQ(f.text, "Installation");
@@ -113,12 +113,12 @@ TEST_F(InstallScript, DialogFrameIsTheInstallationWindow) {
 }
 
 TEST_F(InstallScript, DialogControlsFollowTheTableInTemplateOrder) {
-  pm::DialogTemplate dlg;
-  ASSERT_TRUE(pm::DecodeTemplate(Get(RT_DIALOG, 1000)->data, dlg));
+  formats::DialogTemplate dlg;
+  ASSERT_TRUE(formats::DecodeTemplate(Get(RT_DIALOG, 1000)->data, dlg));
   ASSERT_EQ(dlg.frame.children.size(), std::size(kControls));
   for (size_t i = 0; i < std::size(kControls); ++i) {
     const Row& want = kControls[i];
-    const pm::TemplateItem& got = dlg.frame.children[i];
+    const formats::TemplateItem& got = dlg.frame.children[i];
     SCOPED_TRACE("control #" + std::to_string(i + 1) + " id " + std::to_string(want.id));
     EXPECT_EQ(got.id, want.id);
     EXPECT_EQ(got.classId, want.cls);

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "formats/dialog_template.h"
 #include "platform/os2.h"
-#include "platform/pm/dialog_template.h"
 #include "tools/rc/script.h"
 #include "tools/rc/tests/temp_dir.h"
 
@@ -19,10 +19,10 @@ const rc::Resource* Get(const rc::Compiled& c, uint32_t type, uint32_t id) {
   return nullptr;
 }
 
-pm::DialogTemplate Dialog(const rc::Compiled& c, uint32_t id) {
-  pm::DialogTemplate dlg;
+formats::DialogTemplate Dialog(const rc::Compiled& c, uint32_t id) {
+  formats::DialogTemplate dlg;
   const rc::Resource* r = Get(c, RT_DIALOG, id);
-  if (!r || !pm::DecodeTemplate(r->data, dlg)) ADD_FAILURE() << "no dialog " << id;
+  if (!r || !formats::DecodeTemplate(r->data, dlg)) ADD_FAILURE() << "no dialog " << id;
   return dlg;
 }
 
@@ -53,7 +53,7 @@ DLGTEMPLATE 7 PRELOAD FIXED
 }
 )");
   rc::Compiled c = rc::CompileScript(script, {});
-  pm::DialogTemplate dlg = Dialog(c, 7);
+  formats::DialogTemplate dlg = Dialog(c, 7);
   EXPECT_EQ(dlg.frame.x, -5);
   EXPECT_EQ(dlg.frame.y, 16);
   EXPECT_EQ(dlg.frame.cy, 50);
@@ -86,7 +86,7 @@ TEST(Script, ShortFormsAddTheirOwnStyles) {
   AUTOCHECKBOX "c", 16, 0, 0, 1, 1, BS_NOPOINTERFOCUS
   MLE "m", 17, 0, 0, 1, 1, MLS_READONLY
 END END)");
-  pm::DialogTemplate dlg = Dialog(rc::CompileScript(script, {}), 1);
+  formats::DialogTemplate dlg = Dialog(rc::CompileScript(script, {}), 1);
   struct Want {
     PCSZ cls;
     uint32_t style;

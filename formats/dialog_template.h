@@ -1,12 +1,19 @@
-// The binary dialog template (resource type RT_DIALOG) that tools/rc writes
-// and WinLoadDlg reads. Our own layout, little endian, versioned:
-//   "DLGT" u16 version(1) u16 codepage, then one item: the frame, whose
-//   children follow it in template order.
-// item: u32 classId (WC_* low 16 bits) u16 id u32 style u32 frameFlags
-//       i16 x y cx cy, u16 textLen + bytes, u16 presParamCount
-//       { u32 ppId, u16 len, bytes }, u16 childCount, children...
+// The binary dialog template (resource type RT_DIALOG): written by rc,
+// read by WinLoadDlg. Our own layout, all integers little endian:
+//
+//   "DLGT"  u16 version (1)  u16 codepage
+//   item    the frame, whose children follow it in template order
+//
+//   item:   u32 classId (WC_* low 16 bits; the high 16 bits are zero)
+//           u16 id (65535: no id)  u32 style  u32 frameFlags
+//           i16 x  i16 y  i16 cx  i16 cy
+//           u16 textLen, textLen bytes (code page text, no NUL)
+//           u16 presParamCount, each: u32 ppId, u16 len, len bytes
+//           u16 childCount, childCount items
+//
 // Coordinates are dialog units from the lower left corner; the frame's are
-// relative to its parent, every control's to the dialog.
+// relative to its parent, every control's to the dialog. Nothing may follow
+// the frame item; items nest at most 8 deep.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace pm {
+namespace formats {
 
 struct TemplatePresParam {
   uint32_t id = 0;               // PP_*
@@ -41,4 +48,4 @@ std::vector<uint8_t> EncodeTemplate(const DialogTemplate& dlg);
 // False for anything malformed (never reads out of bounds).
 bool DecodeTemplate(std::span<const uint8_t> bytes, DialogTemplate& dlg);
 
-}  // namespace pm
+}  // namespace formats

@@ -1,34 +1,31 @@
-#include "platform/pm/icon.h"
+#include "formats/icon.h"
 
 #include <cstring>
 
-namespace pm {
+#include "common/le.h"
+
+namespace formats {
 namespace {
 
 constexpr char kMagic[4] = {'I', 'C', 'O', '1'};
 constexpr int kMaxImages = 8;
 constexpr int kMaxSide = 256;
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void Put16(std::vector<uint8_t>& out, int v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
 
 }  // namespace
 
 bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) {
   images.clear();
   if (bytes.size() < 6 || std::memcmp(bytes.data(), kMagic, 4) != 0) return false;
-  int count = Le16(bytes.data() + 4);
+  int count = le::Load16(bytes.data() + 4);
   if (count < 1 || count > kMaxImages) return false;
   std::vector<IconImage> decoded;
   size_t at = 6;
   for (int i = 0; i < count; ++i) {
     if (bytes.size() - at < 4) return false;
     IconImage img;
-    img.width = Le16(bytes.data() + at);
-    img.height = Le16(bytes.data() + at + 2);
+    img.width = le::Load16(bytes.data() + at);
+    img.height = le::Load16(bytes.data() + at + 2);
     at += 4;
     if (img.width < 1 || img.width > kMaxSide || img.height < 1 || img.height > kMaxSide) return false;
     size_t n = size_t(img.width) * size_t(img.height) * 4;
@@ -44,10 +41,10 @@ bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) 
 
 std::vector<uint8_t> EncodeIcon(const std::vector<IconImage>& images) {
   std::vector<uint8_t> out(kMagic, kMagic + 4);
-  Put16(out, int(images.size()));
+  le::Append16(out, uint16_t(images.size()));
   for (const auto& img : images) {
-    Put16(out, img.width);
-    Put16(out, img.height);
+    le::Append16(out, uint16_t(img.width));
+    le::Append16(out, uint16_t(img.height));
     out.insert(out.end(), img.rgba.begin(), img.rgba.end());
   }
   return out;
@@ -63,4 +60,4 @@ const IconImage* PickIconImage(const std::vector<IconImage>& images, int size) {
   return best ? best : widest;
 }
 
-}  // namespace pm
+}  // namespace formats

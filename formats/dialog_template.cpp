@@ -1,8 +1,10 @@
-#include "platform/pm/dialog_template.h"
+#include "formats/dialog_template.h"
 
 #include <cstring>
 
-namespace pm {
+#include "common/le.h"
+
+namespace formats {
 namespace {
 
 constexpr uint16_t kVersion = 1;
@@ -10,14 +12,8 @@ constexpr int kMaxDepth = 8;  // a dialog is a frame with controls; deeper is ma
 
 class Writer {
  public:
-  void U16(uint16_t v) {
-    out_.push_back(uint8_t(v));
-    out_.push_back(uint8_t(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(uint16_t(v));
-    U16(uint16_t(v >> 16));
-  }
+  void U16(uint16_t v) { le::Append16(out_, v); }
+  void U32(uint32_t v) { le::Append32(out_, v); }
   void Bytes(const void* p, size_t n) {
     auto b = static_cast<const uint8_t*>(p);
     out_.insert(out_.end(), b, b + n);
@@ -33,14 +29,14 @@ class Reader {
   explicit Reader(std::span<const uint8_t> in) : in_(in) {}
   bool U16(uint16_t& v) {
     if (in_.size() - at_ < 2) return false;
-    v = uint16_t(in_[at_] | in_[at_ + 1] << 8);
+    v = le::Load16(in_.data() + at_);
     at_ += 2;
     return true;
   }
   bool U32(uint32_t& v) {
-    uint16_t lo, hi;
-    if (!U16(lo) || !U16(hi)) return false;
-    v = uint32_t(lo) | uint32_t(hi) << 16;
+    if (in_.size() - at_ < 4) return false;
+    v = le::Load32(in_.data() + at_);
+    at_ += 4;
     return true;
   }
   bool I16(int16_t& v) {
@@ -133,4 +129,4 @@ bool DecodeTemplate(std::span<const uint8_t> bytes, DialogTemplate& dlg) {
   return ReadItem(r, dlg.frame, 0) && r.AtEnd();
 }
 
-}  // namespace pm
+}  // namespace formats
