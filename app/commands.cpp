@@ -57,10 +57,10 @@ void InstallCommand(HWND dialog) {
   WinQueryDlgItemText(dialog, kInstallDirField, kDirSize, installer.installDir);
   WinQueryDlgItemText(dialog, kSampleDirField, kDirSize, installer.sampleDir);
 
-  // A sample directory whose subdirectory paths would not fit is refused
+  // A directory too long for the paths the install forms in it is refused
   // before anything is made; the user may correct it and try again, or
   // cancel.
-  if (!SampleDirectoryFits(dialog)) {
+  if (!DirectoriesFit(dialog)) {
     EnableButton(dialog, kCancelButton, TRUE);
     return;
   }

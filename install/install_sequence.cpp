@@ -14,10 +14,6 @@
 
 namespace {
 
-// The subdirectories of the sample directory: "\csource" and "\dialogs",
-// appended as they stand.
-constexpr size_t kSubDirSuffixLength = 8;
-
 // One row of the pack table. The directories are fields of the installer's
 // record, read when the row runs.
 struct PackRow {
@@ -52,22 +48,65 @@ ULONG QueryCheck(HWND dialog, ULONG id) {
   return LONGFROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0 ? 1 : 0;
 }
 
-void RefuseSampleDirectory(HWND dialog) {
-  LogWrite("Error - NELKA path %s is too long\n", installer.sampleDir);
-  WinMessageBox(HWND_DESKTOP, dialog,
-                "The NELKA path is too long: its subdirectories csource and dialogs would not "
-                "fit 259 characters. Choose a path of at most 251 characters.",
-                installer.sampleDir, 0, MB_OK | MB_ERROR);
+// The longest path an install forms under each directory, as the directory
+// and the rest of the path: the pack files, the members the packs hold, the
+// sample subdirectories with theirs. A directory is refused before any step
+// when such a path would not fit 259 characters: an install that stopped
+// half-way would leave the product in place without its settings.
+struct PathTail {
+  const char *dir;  // installer.installDir or installer.sampleDir
+  const char *tail;
+  ULONG gate;       // check box that admits the steps forming it; 0: always
+};
+
+const PathTail kLongestPaths[] = {
+    {installer.installDir, "\\BRENTIVA.EXE", 0},
+    {installer.installDir, "\\USERGUIDE.DOC", kDocsCheck},
+    {installer.sampleDir, "\\README.NELKA", kSampleCheck},
+    {installer.sampleDir, "\\csource\\nelka2.pk@", kSampleCheck},
+};
+
+// The directories checked, with the name the refusal gives them.
+struct CheckedDir {
+  const char *dir;
+  const char *label;
+};
+
+const CheckedDir kCheckedDirs[] = {
+    {installer.installDir, "install"},
+    {installer.sampleDir, "NELKA"},
+};
+
+// The length of the longest tail that the admitted steps add to dir.
+size_t LongestTail(HWND dialog, const char *dir) {
+  size_t longest = 0;
+  for (const PathTail &p : kLongestPaths) {
+    if (p.dir != dir || (p.gate != 0 && !QueryCheck(dialog, p.gate))) continue;
+    if (strlen(p.tail) > longest) longest = strlen(p.tail);
+  }
+  return longest;
+}
+
+// Refuses dir when the longest path formed under it would not fit; 1 when
+// it fits.
+int DirectoryFits(HWND dialog, const char *dir, const char *label) {
+  size_t tail = LongestTail(dialog, dir);
+  if (tail == 0 || strlen(dir) + tail <= kDirSize - 1) return 1;
+  LogWrite("Error - %s path %s is too long\n", label, dir);
+  snprintf(installer.text, sizeof installer.text,
+           "The %s path is too long: the files installed into it would not fit 259 "
+           "characters. Choose a path of at most %d characters.",
+           label, (int)(kDirSize - 1 - tail));
+  WinMessageBox(HWND_DESKTOP, dialog, installer.text, dir, 0, MB_OK | MB_ERROR);
+  return 0;
 }
 
 int RunPackRow(HWND dialog, const PackRow &row) {
   if (row.subDirSuffix) {
     int n = snprintf(installer.sampleSubDir, kDirSize, "%s%s", installer.sampleDir,
                      row.subDirSuffix);
-    if (n < 0 || n >= kDirSize) {
-      RefuseSampleDirectory(dialog);
-      return 0;
-    }
+    // DirectoriesFit has refused a sample directory too long for this.
+    if (n < 0 || n >= kDirSize) return DirectoryFits(dialog, installer.sampleDir, "NELKA");
   }
   if (row.ensureDir && !EnsureDirectory(dialog, row.dir)) return 0;
   return ExtractPack(dialog, row.resourceId, row.dir, row.packFileName,
@@ -77,11 +116,11 @@ int RunPackRow(HWND dialog, const PackRow &row) {
 
 }  // namespace
 
-int SampleDirectoryFits(HWND dialog) {
-  if (!QueryCheck(dialog, kSampleCheck)) return 1;
-  if (strlen(installer.sampleDir) + kSubDirSuffixLength <= kDirSize - 1) return 1;
-  RefuseSampleDirectory(dialog);
-  return 0;
+int DirectoriesFit(HWND dialog) {
+  for (const CheckedDir &d : kCheckedDirs) {
+    if (!DirectoryFits(dialog, d.dir, d.label)) return 0;
+  }
+  return 1;
 }
 
 int RunInstall(HWND dialog) {

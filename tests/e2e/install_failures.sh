@@ -106,9 +106,10 @@ check "the product is in place" [ -n "$(find "$C/VORBEX" -maxdepth 1 -iname vorb
 check "no NELKA file" [ -z "$(find "$C" -ipath '*nelka*')" ]
 check "nothing saved in the profile" [ "$(prf ipm)" = '<unset>' ]
 
-# The subdirectories csource and dialogs must fit 259 characters: a sample
-# directory of 252 characters is refused before anything is made, one of 251
-# is not; with the sample project unchecked the length does not matter.
+# The paths formed under the sample directory must fit 259 characters: a
+# sample directory of 252 characters is refused before anything is made
+# (limits.sh has the lengths around the limit); with the sample project
+# unchecked the length does not matter.
 long252='C:\'$(printf 'N%.0s' $(seq 249))
 CASE="sample directory of 252 characters"
 new_system
