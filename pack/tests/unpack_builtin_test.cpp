@@ -142,5 +142,58 @@ TEST_F(BuiltinUnpack, RefusesStoredPathsThatLeaveTheTarget) {
   EXPECT_FALSE(sys_.Exists("C:\\EVIL.TXT"));
 }
 
+// Many members in one folder, some of whose names differ only in case from
+// an existing entry or from each other: each such group goes to one entry
+// that keeps the case it was first given, the later member's content wins,
+// in a tree and in a directory target alike.
+TEST_F(BuiltinUnpack, ManyFilesInOneFolderWithNamesThatDifferInCase) {
+  MakeDirs("C:\\Docs");
+  sys_.WriteFile("C:\\Docs\\readme.txt", "old");
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<std::string> paths = {"\\DOCS\\README.TXT", "\\docs\\NEW.TXT", "\\DOCS\\Sub\\a.txt",
+                                    "\\Docs\\new.txt", "\\docs\\SUB\\A.TXT"};
+  for (int i = 0; i < 600; ++i) paths.push_back("\\DOCS\\F" + std::to_string(i) + ".DAT");
+  for (size_t i = 0; i < paths.size(); ++i) data.push_back(Bytes("content " + std::to_string(i)));
+  std::vector<NewMember> members;
+  for (size_t i = 0; i < paths.size(); ++i) members.push_back({paths[i], data[i]});
+  sys_.WriteFile("C:\\many.pk@", Text(WritePack(members)));
+  std::set<std::string> expected = {"readme.txt", "NEW.TXT", "Sub"};
+  for (int i = 0; i < 600; ++i) expected.insert("F" + std::to_string(i) + ".DAT");
+
+  ASSERT_EQ(Run("unpack C:\\many.pk@ C:"), 0);
+  EXPECT_EQ(Names(sys_.Host("C:\\")).count("DOCS"), 0u);
+  EXPECT_EQ(Names(sys_.Host("C:\\Docs")), expected);
+  EXPECT_EQ(Names(sys_.Host("C:\\Docs\\Sub")), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(Read("C:\\Docs\\readme.txt"), "content 0");
+  EXPECT_EQ(Read("C:\\Docs\\NEW.TXT"), "content 3");
+  EXPECT_EQ(Read("C:\\Docs\\Sub\\a.txt"), "content 4");
+  EXPECT_EQ(Read("C:\\Docs\\F599.DAT"), "content 604");
+
+  // Into one directory: every member under its file name.
+  MakeDirs("C:\\Flat");
+  sys_.WriteFile("C:\\Flat\\f7.dat", "old");
+  ASSERT_EQ(Run("unpack C:\\many.pk@ C:\\FLAT"), 0);
+  std::set<std::string> flat = {"README.TXT", "NEW.TXT", "a.txt"};
+  for (int i = 0; i < 600; ++i) flat.insert(i == 7 ? "f7.dat" : "F" + std::to_string(i) + ".DAT");
+  EXPECT_EQ(Names(sys_.Host("C:\\Flat")), flat);
+  EXPECT_EQ(Read("C:\\Flat\\a.txt"), "content 4");
+  EXPECT_EQ(Read("C:\\Flat\\f7.dat"), "content 12");
+}
+
+// A file where the tree needs a directory stops the command there: the
+// members before it are complete and nothing else is left.
+TEST_F(BuiltinUnpack, AFileInTheWayOfADirectoryStopsAfterTheMembersBeforeIt) {
+  MakeDirs("C:\\T");
+  sys_.WriteFile("C:\\T\\Block", "a file");
+  const std::vector<uint8_t> one = Bytes("one"), two = Bytes("two");
+  std::vector<NewMember> members = {{"\\T\\ONE.TXT", one}, {"\\T\\BLOCK\\TWO.TXT", two},
+                                    {"\\T\\THREE.TXT", one}};
+  sys_.WriteFile("C:\\way.pk@", Text(WritePack(members)));
+  EXPECT_EQ(Run("unpack C:\\way.pk@ C:"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Names(sys_.Host("C:\\T")), (std::set<std::string>{"Block", "ONE.TXT"}));
+  EXPECT_EQ(Read("C:\\T\\ONE.TXT"), "one");
+  EXPECT_EQ(Read("C:\\T\\Block"), "a file");
+}
+
 }  // namespace
 }  // namespace pack

@@ -1,13 +1,23 @@
 // The command interpreter's built-in unpack: the PACK engine of pack/ with
 // every path an OS/2 path, resolved through the emulated system (drive
-// letters, names found ignoring case). Files are written on the host paths
-// the resolution gives, each through a temporary file renamed over it.
+// letters, names found ignoring case). The target is resolved once; each
+// member's path is then found from it folder by folder, each folder's names
+// read once, so that a pack of many files in one folder costs no more per
+// file than a small one. Files are written through temporary files renamed
+// over their targets.
+#include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "common/ascii.h"
 #include "pack/unpack.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
@@ -33,6 +43,41 @@ std::string Explain(APIRET rc) {
   return text ? std::string(text) : "return code " + std::to_string(rc);
 }
 
+// The names of one host folder, read once: every member that goes to the
+// folder is then found in it (or added to it) ignoring case without reading
+// the folder again. Names placed by this command are added as they are
+// placed, so that two members whose names differ only in case go to one
+// file, as on OS/2, even before the first is renamed into place.
+class FolderNames {
+ public:
+  // NO_ERROR, or the code of a folder that cannot be read.
+  APIRET Load(const std::string& host) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host.c_str()), closedir);
+    if (!dir) return ApiretFromErrno(errno);
+    while (dirent* e = readdir(dir.get())) {
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      Add(std::string(name));
+    }
+    return NO_ERROR;
+  }
+  // The stored name of name: an exact match first, then one ignoring case;
+  // null when the folder has none.
+  const std::string* Find(const std::string& name) const {
+    if (auto exact = exact_.find(name); exact != exact_.end()) return &*exact;
+    auto folded = folded_.find(ascii::Uppered(name));
+    return folded == folded_.end() ? nullptr : &folded->second;
+  }
+  void Add(std::string name) {
+    folded_.emplace(ascii::Uppered(name), name);  // the first of a case wins
+    exact_.insert(std::move(name));
+  }
+
+ private:
+  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, std::string> folded_;
+};
+
 class Os2Place : public pack::UnpackPlace {
  public:
   bool FindPack(const std::string& name, std::string& host, pack::Failure& failure) override {
@@ -50,12 +95,13 @@ class Os2Place : public pack::UnpackPlace {
     return true;
   }
 
+  // The target is resolved once; every member's path is then found from it
+  // through the folders' names, each folder read once.
   bool OpenTarget(const std::string& target, bool& tree, pack::Failure& failure) override {
     if (IsBareDrive(target)) {
-      drive_ = std::string(1, UpperLetter(target[0])) + ":";
-      std::string folder;
-      if (DriveFolder(drive_[0], folder) != NO_ERROR) {
-        failure = {ERROR_INVALID_DRIVE, "the drive " + drive_ + " does not exist"};
+      base_.full = std::string(1, UpperLetter(target[0])) + ":";
+      if (DriveFolder(base_.full[0], base_.host) != NO_ERROR) {
+        failure = {ERROR_INVALID_DRIVE, "the drive " + base_.full + " does not exist"};
         return false;
       }
       tree_ = tree = true;
@@ -77,57 +123,90 @@ class Os2Place : public pack::UnpackPlace {
       failure = {ERROR_PATH_NOT_FOUND, "the target " + name + " is not a directory"};
       return false;
     }
-    directory_ = r.full;
-    if (directory_.empty() || directory_.back() != '\\') directory_ += '\\';
+    base_.host = r.host;
+    base_.full = r.full;
+    while (!base_.full.empty() && base_.full.back() == '\\') base_.full.pop_back();
     tree_ = tree = false;
     return true;
   }
 
   bool PlaceMember(const std::vector<std::string>& components, bool makeDirectory,
                    std::string& host, std::string& display, pack::Failure& failure) override {
-    if (!tree_) return Resolve(directory_ + components.back(), host, display, failure);
-    std::string path = drive_;
+    Place at = base_;
+    if (!tree_) return Enter(at, components.back(), false, host, display, failure);
     const size_t dirs = makeDirectory ? components.size() : components.size() - 1;
     for (size_t i = 0; i < dirs; ++i) {
-      path += "\\" + components[i];
-      ResolvedPath r;
-      APIRET rc = ResolvePath(path, Lookup::ParentExists, r);
-      if (rc == NO_ERROR && !r.exists) rc = DosCreateDir(path.c_str(), nullptr);
-      else if (rc == NO_ERROR && !IsHostDirectory(r.host)) {
-        failure = {ERROR_PATH_NOT_FOUND, r.full + " is a file where a directory is needed"};
-        return false;
-      }
-      if (rc != NO_ERROR) {
-        failure = {static_cast<int>(rc), "cannot make the directory " + path + ": " + Explain(rc)};
-        return false;
-      }
+      if (!Enter(at, components[i], true, host, display, failure)) return false;
     }
     if (makeDirectory) {
       host.clear();
-      display = path;
+      display = at.full;
       return true;
     }
-    return Resolve(path + "\\" + components.back(), host, display, failure);
+    return Enter(at, components.back(), false, host, display, failure);
   }
 
  private:
-  static bool Resolve(const std::string& path, std::string& host, std::string& display,
-                      pack::Failure& failure) {
-    ResolvedPath r;
-    APIRET rc = ResolvePath(path, Lookup::ParentExists, r);
-    if (rc != NO_ERROR) {
-      failure = {static_cast<int>(rc), "cannot write " + path + ": " + Explain(rc)};
+  struct Place {
+    std::string host;  // the host folder
+    std::string full;  // the OS/2 path, "C:" or "C:\\VORBEX", stored case
+  };
+
+  // Steps from at into its entry name: a directory (made when missing) or
+  // the file to write, whose host and display paths are set.
+  bool Enter(Place& at, const std::string& name, bool directory, std::string& host,
+             std::string& display, pack::Failure& failure) {
+    auto [folder, isNew] = folders_.try_emplace(at.host);
+    if (isNew) {
+      if (APIRET rc = folder->second.Load(at.host); rc != NO_ERROR) {
+        folders_.erase(folder);
+        failure = {static_cast<int>(rc), "cannot read the directory " + at.full + ": " + Explain(rc)};
+        return false;
+      }
+    }
+    FolderNames& names = folder->second;
+    const std::string* stored = names.Find(name);
+    const bool exists = stored != nullptr;
+    // An existing entry keeps the case of its name; a new one gets the case stored.
+    const std::string entry = exists ? *stored : name;
+    const std::string full = at.full + "\\" + entry;
+    if (full.size() > CCHMAXPATH - 1) {
+      failure = {ERROR_FILENAME_EXCED_RANGE, "cannot write " + full + ": " + Explain(ERROR_FILENAME_EXCED_RANGE)};
       return false;
     }
-    // An existing file keeps the case of its name; a new one gets the case stored.
-    host = r.host;
-    display = r.full;
+    std::string path = at.host;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += entry;
+    if (directory) {
+      if (!exists) {
+        if (mkdir(path.c_str(), 0777) != 0) {
+          const APIRET rc = errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+          failure = {static_cast<int>(rc), "cannot make the directory " + full + ": " + Explain(rc)};
+          return false;
+        }
+        names.Add(entry);
+        knownDirectories_.insert(path);
+      } else if (knownDirectories_.count(path) == 0) {
+        if (!IsHostDirectory(path)) {
+          failure = {ERROR_PATH_NOT_FOUND, full + " is a file where a directory is needed"};
+          return false;
+        }
+        knownDirectories_.insert(path);
+      }
+    } else {
+      if (!exists) names.Add(entry);
+      host = path;
+      display = full;
+    }
+    at.host = std::move(path);
+    at.full = full;
     return true;
   }
 
   bool tree_ = false;
-  std::string drive_;      // "C:" for a tree
-  std::string directory_;  // "C:\VORBEX\" for a directory target
+  Place base_;  // the drive ("C:") for a tree, else the target directory
+  std::unordered_map<std::string, FolderNames> folders_;  // by host folder
+  std::unordered_set<std::string> knownDirectories_;
 };
 
 }  // namespace
