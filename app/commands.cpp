@@ -38,11 +38,11 @@ SHORT HelpListSelection() {
 }  // namespace
 
 void InstallCommand(HWND dialog) {
-  EnableButton(dialog, kUninstallButton, FALSE);
-  EnableButton(dialog, kCancelButton, FALSE);
-  EnableButton(dialog, kInstallButton, FALSE);
+  EnableButton(dialog, ID_UNINSTALL, FALSE);
+  EnableButton(dialog, ID_CANCEL, FALSE);
+  EnableButton(dialog, ID_INSTALL, FALSE);
 
-  WinQueryDlgItemText(dialog, kSourceText, kDirSize, installer.sourceDir);
+  WinQueryDlgItemText(dialog, ID_SOURCE_TEXT, kDirSize, installer.sourceDir);
   LogWrite("Install start on %s", StartTimeText());
   LogWrite("Installpath=%s\n", installer.sourceDir);
   ShowStatus(dialog, "Create Paths");
@@ -54,14 +54,14 @@ void InstallCommand(HWND dialog) {
     LogWrite("Helppath=%s\n", installer.helpDir);
   }
 
-  WinQueryDlgItemText(dialog, kInstallDirField, kDirSize, installer.installDir);
-  WinQueryDlgItemText(dialog, kSampleDirField, kDirSize, installer.sampleDir);
+  WinQueryDlgItemText(dialog, ID_INSTALL_DIR, kDirSize, installer.installDir);
+  WinQueryDlgItemText(dialog, ID_SAMPLE_DIR, kDirSize, installer.sampleDir);
 
   // A directory too long for the paths the install forms in it is refused
   // before anything is made; the user may correct it and try again, or
   // cancel.
   if (!DirectoriesFit(dialog)) {
-    EnableButton(dialog, kCancelButton, TRUE);
+    EnableButton(dialog, ID_CANCEL, TRUE);
     return;
   }
 
@@ -69,7 +69,7 @@ void InstallCommand(HWND dialog) {
   LogWrite("Outputpath=%s\n", installer.installDir);
 
   if (!RunInstall(dialog)) {
-    EnableButton(dialog, kCancelButton, TRUE);
+    EnableButton(dialog, ID_CANCEL, TRUE);
     return;
   }
 
@@ -91,9 +91,9 @@ void CancelCommand(HWND dialog) {
 }
 
 void UninstallCommand(HWND dialog) {
-  EnableButton(dialog, kInstallButton, FALSE);
-  EnableButton(dialog, kCancelButton, FALSE);
-  EnableButton(dialog, kUninstallButton, FALSE);
+  EnableButton(dialog, ID_INSTALL, FALSE);
+  EnableButton(dialog, ID_CANCEL, FALSE);
+  EnableButton(dialog, ID_UNINSTALL, FALSE);
 
   // Declining leaves every button disabled; a help list selection brings
   // Install back.
@@ -110,7 +110,7 @@ void UninstallCommand(HWND dialog) {
 
 void HelpListSelected(HWND dialog) {
   if (HelpListSelection() != LIT_NONE) {
-    EnableButton(dialog, kInstallButton, TRUE);
+    EnableButton(dialog, ID_INSTALL, TRUE);
     ShowStatus(dialog, "Ready");
   }
 }

@@ -36,26 +36,26 @@ void CentreDialog(HWND dialog) {
 // terminated within its size is shown cut to what the text buffer holds.
 void ShowReadMe(HWND dialog) {
   PVOID data = nullptr;
-  if (DosGetResource(0, kResourceType, kReadMeId, &data) != 0 || data == nullptr) return;
+  if (DosGetResource(0, RT_PAYLOAD, RES_README, &data) != 0 || data == nullptr) return;
   ULONG size = 0;
-  DosQueryResourceSize(0, kResourceType, kReadMeId, &size);
+  DosQueryResourceSize(0, RT_PAYLOAD, RES_README, &size);
   const char *text = static_cast<const char *>(data);
   if (memchr(text, '\0', size) != nullptr) {
-    WinSetDlgItemText(dialog, kReadMe, text);
+    WinSetDlgItemText(dialog, ID_README, text);
   } else {
     size_t n = size < kTextSize - 1 ? size : kTextSize - 1;
     memcpy(installer.text, text, n);
     installer.text[n] = '\0';
-    WinSetDlgItemText(dialog, kReadMe, installer.text);
+    WinSetDlgItemText(dialog, ID_README, installer.text);
   }
   DosFreeResource(data);
 }
 
 void StartDialog(HWND dialog) {
-  installer.helpList = WinWindowFromID(dialog, kHelpList);
+  installer.helpList = WinWindowFromID(dialog, ID_HELP_LIST);
   CentreDialog(dialog);
   FillHelpPathList(installer.helpList);
-  EnableControl(dialog, kInstallButton, FALSE);
+  EnableControl(dialog, ID_INSTALL, FALSE);
   QuerySourceDirectory();
   InitPathFields(dialog);
 
@@ -69,7 +69,7 @@ void StartDialog(HWND dialog) {
     ShowStatus(dialog, "Ready");
   }
 
-  WinSetDlgItemText(dialog, kSourceText, installer.sourceDir);
+  WinSetDlgItemText(dialog, ID_SOURCE_TEXT, installer.sourceDir);
   ShowReadMe(dialog);
   OpenInstallLog();
 }
@@ -82,18 +82,18 @@ MRESULT InstallDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       StartDialog(dialog);
       return MRFROMLONG(0);
     case WM_CONTROL:
-      if (SHORT1FROMMP(mp1) == kHelpList && SHORT2FROMMP(mp1) == LN_SELECT)
+      if (SHORT1FROMMP(mp1) == ID_HELP_LIST && SHORT2FROMMP(mp1) == LN_SELECT)
         HelpListSelected(dialog);
       break;
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
-        case kInstallButton:
+        case ID_INSTALL:
           InstallCommand(dialog);
           return MRFROMLONG(0);
-        case kCancelButton:
+        case ID_CANCEL:
           CancelCommand(dialog);
           return MRFROMLONG(0);
-        case kUninstallButton:
+        case ID_UNINSTALL:
           UninstallCommand(dialog);
           return MRFROMLONG(0);
       }
@@ -151,30 +151,30 @@ void InitPathFields(HWND dialog) {
   LoadSavedPaths();
 
   snprintf(installer.text, kTextSize, "%s%s", installer.installDir, "\\VORBEX.EXE");
-  EnableControl(dialog, kUninstallButton, FileExists(installer.text) ? TRUE : FALSE);
+  EnableControl(dialog, ID_UNINSTALL, FileExists(installer.text) ? TRUE : FALSE);
 
   WinSetWindowText(dialog, "Vorbex Install");
 
-  SetCheck(dialog, kRow1Check, TRUE);
-  EnableControl(dialog, kRow1Check, FALSE);
-  WinSetDlgItemText(dialog, kInstallDirField, installer.installDir);
-  WinSetDlgItemText(dialog, kRow1Label, "Install to");
+  SetCheck(dialog, ID_ROW1_CHECK, TRUE);
+  EnableControl(dialog, ID_ROW1_CHECK, FALSE);
+  WinSetDlgItemText(dialog, ID_INSTALL_DIR, installer.installDir);
+  WinSetDlgItemText(dialog, ID_ROW1_LABEL, "Install to");
 
-  SetCheck(dialog, kDocsCheck, TRUE);
-  WinSetDlgItemText(dialog, kDocsDirField, "as above...");
-  EnableControl(dialog, kDocsDirField, FALSE);
-  WinSetDlgItemText(dialog, kDocsLabel, "Docs to");
+  SetCheck(dialog, ID_DOCS_CHECK, TRUE);
+  WinSetDlgItemText(dialog, ID_DOCS_DIR, "as above...");
+  EnableControl(dialog, ID_DOCS_DIR, FALSE);
+  WinSetDlgItemText(dialog, ID_DOCS_LABEL, "Docs to");
 
-  SetCheck(dialog, kSampleCheck, TRUE);
-  WinSetDlgItemText(dialog, kSampleDirField, installer.sampleDir);
-  EnableControl(dialog, kSampleDirField, TRUE);
-  WinSetDlgItemText(dialog, kSampleLabel, "NELKA to");
+  SetCheck(dialog, ID_SAMPLE_CHECK, TRUE);
+  WinSetDlgItemText(dialog, ID_SAMPLE_DIR, installer.sampleDir);
+  EnableControl(dialog, ID_SAMPLE_DIR, TRUE);
+  WinSetDlgItemText(dialog, ID_SAMPLE_LABEL, "NELKA to");
 
-  SetCheck(dialog, kRow4Check, FALSE);
-  EnableControl(dialog, kRow4Check, FALSE);
-  EnableControl(dialog, kRow4Field, FALSE);
+  SetCheck(dialog, ID_ROW4_CHECK, FALSE);
+  EnableControl(dialog, ID_ROW4_CHECK, FALSE);
+  EnableControl(dialog, ID_ROW4_DIR, FALSE);
 
-  SetCheck(dialog, kDesktopFolderCheck, TRUE);
-  SetCheck(dialog, kUpdateConfigCheck, TRUE);
-  EnableControl(dialog, kUpdateConfigCheck, TRUE);
+  SetCheck(dialog, ID_DESKTOP_FOLDER, TRUE);
+  SetCheck(dialog, ID_UPDATE_CONFIG, TRUE);
+  EnableControl(dialog, ID_UPDATE_CONFIG, TRUE);
 }

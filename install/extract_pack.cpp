@@ -48,8 +48,8 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   ULONG size = 0;
   PVOID bytes = NULL;
 
-  APIRET rc = DosQueryResourceSize(0, kResourceType, resourceId, &size);
-  if (rc == NO_ERROR) rc = DosGetResource(0, kResourceType, resourceId, &bytes);
+  APIRET rc = DosQueryResourceSize(0, RT_PAYLOAD, resourceId, &size);
+  if (rc == NO_ERROR) rc = DosGetResource(0, RT_PAYLOAD, resourceId, &bytes);
   if (rc != NO_ERROR) {
     LogWrite("Error - getting %s rc = %d\n", logLabel, (int)rc);
     snprintf(caption, sizeof caption, "@Get %s", logLabel);

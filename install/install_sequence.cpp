@@ -30,18 +30,18 @@ struct PackRow {
 };
 
 const PackRow kPackTable[] = {
-    {20, installer.installDir, nullptr, false, "execute.pk@", installer.helpDir, "vorbex.hlp",
+    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", installer.helpDir, "vorbex.hlp",
      "Help in EXEPACK", "Unpacking help file", 0},
-    {20, installer.installDir, nullptr, false, "execute.pk@", nullptr, nullptr, "EXEPACK",
+    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", nullptr, nullptr, "EXEPACK",
      "Unpacking executables", 0},
-    {30, installer.installDir, nullptr, false, "doc.pk@", nullptr, nullptr, "DOCUMENTPACK",
-     "Unpacking Documentation", kDocsCheck},
-    {50, installer.sampleDir, nullptr, true, "nelka1.pk@", nullptr, nullptr, "NELKAPACK",
-     "Unpacking NELKA main files", kSampleCheck},
-    {60, installer.sampleSubDir, "\\csource", true, "nelka2.pk@", nullptr, nullptr, "NELKAPACK2",
-     "Unpacking NELKA csource files", kSampleCheck},
-    {70, installer.sampleSubDir, "\\dialogs", true, "nelka3.pk@", nullptr, nullptr, "NELKAPACK3",
-     "Unpacking NELKA dialog files", kSampleCheck},
+    {RES_PACK_DOC, installer.installDir, nullptr, false, "doc.pk@", nullptr, nullptr, "DOCUMENTPACK",
+     "Unpacking Documentation", ID_DOCS_CHECK},
+    {RES_PACK_NELKA1, installer.sampleDir, nullptr, true, "nelka1.pk@", nullptr, nullptr, "NELKAPACK",
+     "Unpacking NELKA main files", ID_SAMPLE_CHECK},
+    {RES_PACK_NELKA2, installer.sampleSubDir, "\\csource", true, "nelka2.pk@", nullptr, nullptr, "NELKAPACK2",
+     "Unpacking NELKA csource files", ID_SAMPLE_CHECK},
+    {RES_PACK_NELKA3, installer.sampleSubDir, "\\dialogs", true, "nelka3.pk@", nullptr, nullptr, "NELKAPACK3",
+     "Unpacking NELKA dialog files", ID_SAMPLE_CHECK},
 };
 
 ULONG QueryCheck(HWND dialog, ULONG id) {
@@ -61,9 +61,9 @@ struct PathTail {
 
 const PathTail kLongestPaths[] = {
     {installer.installDir, "\\BRENTIVA.EXE", 0},
-    {installer.installDir, "\\USERGUIDE.DOC", kDocsCheck},
-    {installer.sampleDir, "\\README.NELKA", kSampleCheck},
-    {installer.sampleDir, "\\csource\\nelka2.pk@", kSampleCheck},
+    {installer.installDir, "\\USERGUIDE.DOC", ID_DOCS_CHECK},
+    {installer.sampleDir, "\\README.NELKA", ID_SAMPLE_CHECK},
+    {installer.sampleDir, "\\csource\\nelka2.pk@", ID_SAMPLE_CHECK},
 };
 
 // The directories checked, with the name the refusal gives them.
@@ -124,19 +124,19 @@ int DirectoriesFit(HWND dialog) {
 }
 
 int RunInstall(HWND dialog) {
-  WinSetDlgItemText(dialog, kDocsDirField, installer.installDir);
+  WinSetDlgItemText(dialog, ID_DOCS_DIR, installer.installDir);
 
   for (const PackRow &row : kPackTable) {
     if (row.gate != 0 && !QueryCheck(dialog, row.gate)) continue;
     if (!RunPackRow(dialog, row)) return 0;
   }
 
-  if (QueryCheck(dialog, kDesktopFolderCheck) && !CreateDesktopObjects(dialog)) return 0;
+  if (QueryCheck(dialog, ID_DESKTOP_FOLDER) && !CreateDesktopObjects(dialog)) return 0;
 
   // CONFIG.SYS never decides the outcome: its failures report themselves.
   if (PrepareConfigSys(dialog)) {
     AddToPathStatement("set path=", installer.installDir);
-    CommitConfigSys(dialog, QueryCheck(dialog, kUpdateConfigCheck));
+    CommitConfigSys(dialog, QueryCheck(dialog, ID_UPDATE_CONFIG));
   }
   return 1;
 }

@@ -33,7 +33,7 @@ void CloseInstallLog() {
   installer.InstallLog = NULL;
 }
 
-void ShowStatus(HWND dialog, const char *text) { WinSetDlgItemText(dialog, kStatusLine, text); }
+void ShowStatus(HWND dialog, const char *text) { WinSetDlgItemText(dialog, ID_STATUS_LINE, text); }
 
 size_t FitMessageAndSuffix(char *message, size_t cbMessage, const char *suffix) {
   if (cbMessage == 0) return 0;

@@ -49,7 +49,7 @@ int Confirmed(HWND owner, const char *caption) {
 }  // namespace
 
 int RunUninstall(HWND owner) {
-  WinSetDlgItemText(owner, kDocsDirField, installer.installDir);
+  WinSetDlgItemText(owner, ID_DOCS_DIR, installer.installDir);
 
   if (!DeleteFileWithLog(owner, installer.helpDir, "VORBEX.HLP", 1)) return 0;
 
