@@ -9,20 +9,20 @@
 #include <string_view>
 
 #include "platform/cp/system.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
-os2::testing::TempSystem* emulated = nullptr;
+test_support::TempSystem* emulated = nullptr;
 
 // Removes the emulated system when the fuzzer exits normally.
 struct Cleanup {
   ~Cleanup() { delete emulated; }
 } cleanup;
 
-os2::testing::TempSystem& System() {
+test_support::TempSystem& System() {
   if (emulated == nullptr) emulated = [] {
-    auto* s = new os2::testing::TempSystem;
+    auto* s = new test_support::TempSystem;
     s->WriteFile("C:\\Dir\\Sub\\file.txt", "x");
     s->WriteFile("C:\\Dir\\Other.dat", "y");
     s->LinkDrive('D', s->Base() + "/drive_d");

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
-os2::testing::TempSystem* emulated = nullptr;
+test_support::TempSystem* emulated = nullptr;
 
 // Removes the emulated system when the fuzzer exits normally.
 struct Cleanup {
@@ -26,11 +26,11 @@ struct Cleanup {
 
 // The emulated system's working directory is not needed here: the old one
 // is restored so that libFuzzer's relative paths keep working.
-os2::testing::TempSystem& System() {
+test_support::TempSystem& System() {
   if (emulated == nullptr) emulated = [] {
     char old[4096];
     if (getcwd(old, sizeof old) == nullptr) abort();
-    auto* s = new os2::testing::TempSystem;
+    auto* s = new test_support::TempSystem;
     if (chdir(old) != 0) abort();
     return s;
   }();
@@ -66,7 +66,7 @@ std::string ReadAll(const char* mode, uint8_t pick, size_t fileSize, bool& ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  os2::testing::TempSystem& system = System();
+  test_support::TempSystem& system = System();
   uint8_t pick = data[0];
   std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
   system.WriteFile("C:\\F.TXT", file);

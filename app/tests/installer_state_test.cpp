@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/installer_state.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
-using os2::testing::TempSystem;
+using test_support::TempSystem;
 
 TEST(JoinPath, TableOfCases) {
   struct Case {

@@ -10,12 +10,12 @@
 
 #include "app/installer_state.h"
 #include "install/config_sys.h"
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 #include "platform/cp/system.h"
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kConfig = "C:\\CONFIG.SYS";

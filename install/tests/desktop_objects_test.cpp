@@ -7,12 +7,12 @@
 
 #include "app/installer_state.h"
 #include "install/desktop_objects.h"
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 #include "platform/wps/objects.h"
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
 const char* const kLabels[] = {"Folder",   "Program",      "Information",

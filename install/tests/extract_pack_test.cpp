@@ -6,14 +6,14 @@
 
 #include "app/installer_state.h"
 #include "install/extract_pack.h"
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 #include "pack/pack.h"
 #include "platform/cp/resources.h"
 #include "report/report.h"
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
 constexpr ULONG kTestPack = 90;  // a type-123 id of our own, made per test

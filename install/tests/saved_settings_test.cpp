@@ -13,13 +13,13 @@
 
 #include "app/installer_state.h"
 #include "install/saved_settings.h"
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 #include "platform/cp/system.h"
 #include "platform/prf/profile_db.h"
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kApp = "Program Maintenance VORBEX";

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
 
 namespace pack {
 namespace {
 
-using testing::Bytes;
-using testing::Fixture;
-using testing::MixedData;
-using testing::RandomBytes;
+using test_support::Bytes;
+using test_support::Fixture;
+using test_support::MixedData;
+using test_support::RandomBytes;
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, size_t limit = SIZE_MAX,
                             DecodeStats* stats = nullptr) {

@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
 
 namespace pack {
 namespace {
 
-using testing::Bytes;
-using testing::Fixture;
+using test_support::Bytes;
+using test_support::Fixture;
 
 struct ExpectedMember {
   const char* storedPath;

@@ -8,17 +8,18 @@
 
 #include "pack/host_place.h"
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pack {
 namespace {
 
-using testing::Bytes;
-using testing::Fixture;
-using testing::Names;
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using test_support::Bytes;
+using test_support::Fixture;
+using test_support::Names;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::WriteBytes;
 
 // Runs the command and keeps what it printed.
 struct Outcome {
@@ -199,7 +200,7 @@ TEST(Unpack, DamagedPacksLeaveNoFileBehind) {
 }
 
 TEST(Unpack, ADamagedSecondMemberLeavesTheFirstCompleteAndNoTornFile) {
-  const std::vector<uint8_t> one = testing::MixedData(50000, 1), two = testing::MixedData(50000, 2);
+  const std::vector<uint8_t> one = test_support::MixedData(50000, 1), two = test_support::MixedData(50000, 2);
   std::vector<NewMember> members(3);
   members[0] = {"\\ONE.DAT", one};
   members[1] = {"\\TWO.DAT", two};
@@ -281,9 +282,9 @@ TEST(Unpack, AnotherVariantIsNamed) {
 // their stamp and attributes, over existing files; small ones beside them.
 TEST(Unpack, LargeMembersAreWrittenWhole) {
   const std::vector<std::vector<uint8_t>> data = {
-      testing::MixedData((4 << 20) - 1, 3),        // just below the streaming size
-      testing::MixedData(4 << 20, 4),              // at it
-      testing::MixedData((7 << 20) + 12345, 5)};   // several parts, the last a partial one
+      test_support::MixedData((4 << 20) - 1, 3),        // just below the streaming size
+      test_support::MixedData(4 << 20, 4),              // at it
+      test_support::MixedData((7 << 20) + 12345, 5)};   // several parts, the last a partial one
   std::vector<NewMember> members(data.size());
   members[0] = {"\\BELOW.DAT", data[0], 0x2A43, 0x20A3, kAttrArchived};
   members[1] = {"\\AT.DAT", data[1], 0x2A43, 0x20A3, kAttrArchived | kAttrReadOnly};
@@ -310,7 +311,7 @@ TEST(Unpack, LargeMembersAreWrittenWhole) {
 // Damage late in a large member, after much of it was written: the command
 // fails, the existing file stays as it was and no temporary file is left.
 TEST(Unpack, ADamagedLargeMemberLeavesNoTornFile) {
-  const std::vector<uint8_t> data = testing::MixedData(6 << 20, 6);
+  const std::vector<uint8_t> data = test_support::MixedData(6 << 20, 6);
   std::vector<NewMember> members(1);
   members[0] = {"\\BIG.DAT", data};
   std::vector<uint8_t> bytes = WritePack(members);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
 
 namespace pack {
 namespace {
 
-using testing::Bytes;
-using testing::Fixture;
-using testing::MixedData;
+using test_support::Bytes;
+using test_support::Fixture;
+using test_support::MixedData;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -22,7 +22,7 @@ TEST(Writer, WritesTheHeaderLayout) {
   const std::vector<uint8_t> bytes = WritePack(members);
 
   // The first member is exactly the golden fixture.
-  const std::vector<uint8_t> golden = testing::Fixture("abab.pk@");
+  const std::vector<uint8_t> golden = test_support::Fixture("abab.pk@");
   ASSERT_EQ(golden.size(), 41u);
   std::vector<uint8_t> first(bytes.begin(), bytes.begin() + 41);
   EXPECT_EQ(Le32(first, 20), 41u);  // ours links to the second member
@@ -48,7 +48,7 @@ TEST(Writer, WritesTheHeaderLayout) {
 
 TEST(Writer, ReaderReadsBackWhatTheWriterWrote) {
   const std::vector<std::vector<uint8_t>> contents = {
-      {}, {0x42}, std::vector<uint8_t>(100000, 0), MixedData(1200000, 9), testing::RandomBytes(5000, 4)};
+      {}, {0x42}, std::vector<uint8_t>(100000, 0), MixedData(1200000, 9), test_support::RandomBytes(5000, 4)};
   std::vector<NewMember> members;
   for (size_t i = 0; i < contents.size(); ++i) {
     NewMember m;

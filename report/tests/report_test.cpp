@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/installer_state.h"
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 #include "report/message_fit.h"
 #include "report/report.h"
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
 struct ErrorBoxCase {

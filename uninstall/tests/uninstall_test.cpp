@@ -13,42 +13,25 @@
 
 #include "app/installer_state.h"
 #include "platform/pm/backend.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/recording_backend.h"
+#include "tests/support/reset.h"
+#include "tests/support/temp_system.h"
 #include "uninstall/uninstall.h"
 
 namespace {
 
-struct Box {
-  std::string caption, text;
-  ULONG style;
-};
-
-// Answers every box with OK and keeps what it showed.
-class BoxRecorder : public pm::Backend {
- public:
-  ULONG RunMessageBox(HWND, std::string_view text, std::string_view caption,
-                      ULONG style) override {
-    boxes.push_back({std::string(caption), std::string(text), style});
-    return MBID_OK;
-  }
-  std::vector<Box> boxes;
-};
+using test_support::Box;
 
 class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("OS2_SLEEP_SCALE", "0", 1);
-    memset(&installer, 0, sizeof installer);
+    test_support::ResetEverything();
     pm::SetBackendForTesting(&backend_);
     logPath_ = sys_.Base() + "/test.log";
     installer.InstallLog = fopen(logPath_.c_str(), "w");
     ASSERT_NE(installer.InstallLog, nullptr);
   }
-  void TearDown() override {
-    if (installer.InstallLog) fclose(installer.InstallLog);
-    installer.InstallLog = nullptr;
-    pm::SetBackendForTesting(nullptr);
-  }
+  void TearDown() override { test_support::ResetEverything(); }
   std::string Log() {
     fflush(installer.InstallLog);
     std::ifstream in(logPath_);
@@ -57,8 +40,8 @@ class UninstallTest : public ::testing::Test {
   // C:\ and a directory name of n characters.
   static std::string LongDir(size_t n, char fill = 'L') { return "C:\\" + std::string(n, fill); }
 
-  os2::testing::TempSystem sys_;
-  BoxRecorder backend_;
+  test_support::TempSystem sys_;
+  test_support::BoxRecorder backend_;
   std::string logPath_;
 };
 

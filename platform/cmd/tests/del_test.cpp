@@ -10,7 +10,7 @@
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class DelTest : public ::testing::Test {
     ASSERT_EQ(mkdir(system_.Host(os2Path).c_str(), 0777), 0) << os2Path;
   }
 
-  os2::testing::TempSystem system_;
+  test_support::TempSystem system_;
   std::string said_;
 };
 

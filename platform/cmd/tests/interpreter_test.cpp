@@ -6,14 +6,14 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(os2::EnsureSystem(), NO_ERROR); }
-  os2::testing::TempSystem system_;
+  test_support::TempSystem system_;
 };
 
 TEST_F(InterpreterTest, NullLineSaysAnInterpreterExists) { EXPECT_EQ(os2_system(nullptr), 1); }

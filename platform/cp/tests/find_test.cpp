@@ -13,11 +13,11 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
-using os2::testing::TempSystem;
+using test_support::TempSystem;
 
 TEST(Wildcards, TableOfCases) {
   struct Case {

@@ -11,13 +11,13 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
 using os2::Lookup;
 using os2::ResolvedPath;
-using os2::testing::TempSystem;
+using test_support::TempSystem;
 
 bool IsDir(const std::string& host) {
   struct stat st;

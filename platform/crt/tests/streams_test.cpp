@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
-using os2::testing::TempSystem;
+using test_support::TempSystem;
 
 struct FileCloser {
   void operator()(FILE* f) const {

@@ -8,6 +8,7 @@
 #include "platform/cp/resources.h"
 #include "platform/pm/headless/headless.h"
 #include "platform/pm/window.h"
+#include "tests/support/reset.h"
 
 namespace pm::testing {
 namespace {
@@ -98,22 +99,15 @@ MRESULT RecordingDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void PmTest::SetUp() {
-  char pattern[] = "/tmp/pm-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
   Received().clear();
   OnReceive() = nullptr;
   InstallTemplate(TestTemplate());
 }
 
 void PmTest::TearDown() {
-  ResetForTesting();
+  test_support::ResetEverything();
   OnReceive() = nullptr;
-  SetBackendForTesting(nullptr);
   backend_.reset();
-  os2::res::ClearResourcesForTesting();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void PmTest::WriteFile(const std::string& name, const std::string& content) const {

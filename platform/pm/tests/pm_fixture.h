@@ -13,6 +13,7 @@
 #include "formats/dialog_template.h"
 #include "platform/os2.h"
 #include "platform/pm/backend.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pm::testing {
 
@@ -78,13 +79,13 @@ class PmTest : public ::testing::Test {
   std::vector<std::string> Transcript() const;
   // The transcript lines from the first that equals `from` on.
   std::vector<std::string> TranscriptFrom(const std::string& from) const;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_ / name; }
   void WriteFile(const std::string& name, const std::string& content) const;
 
   std::unique_ptr<Backend> backend_;
 
  private:
-  std::string dir_;
+  test_support::ScratchDir dir_{"pm-test"};
 };
 
 }  // namespace pm::testing

@@ -14,7 +14,7 @@
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class ProfileTest : public ::testing::Test {
     return stat(os2::prf::ProfilePath().c_str(), &info) == 0;
   }
 
-  os2::testing::TempSystem system_;
+  test_support::TempSystem system_;
 };
 
 TEST_F(ProfileTest, MissingValuesGiveTheDefault) {
@@ -259,7 +259,7 @@ TEST_F(ProfileTest, ADamagedFileIsReadAsEmptyRefusesWritesAndIsKept) {
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE("damage " + std::to_string(i));
     // Each damage under a root of its own, so that it is told anew.
-    os2::testing::TempSystem fresh;
+    test_support::TempSystem fresh;
     ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
     {
       std::ofstream out(os2::prf::ProfilePath(), std::ios::binary);

@@ -14,7 +14,7 @@
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class ObjectsTest : public ::testing::Test {
     return handle;
   }
 
-  os2::testing::TempSystem system_;
+  test_support::TempSystem system_;
   std::string said_;
 };
 

@@ -10,19 +10,20 @@
 #include <vector>
 
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
 namespace pack {
 namespace {
 
-using testing::Bytes;
-using testing::Fixture;
-using testing::Names;
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using test_support::Bytes;
+using test_support::Fixture;
+using test_support::Names;
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+using test_support::WriteBytes;
 
 struct Outcome {
   int code = -1;
@@ -88,7 +89,7 @@ std::time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
 
 TEST(PackTool, PacksFilesWithStoredDirectoryNameStampAndAttribute) {
   ScratchDir dir;
-  const std::vector<uint8_t> exe = testing::MixedData(200000, 3), help = Bytes("help text\r\n");
+  const std::vector<uint8_t> exe = test_support::MixedData(200000, 3), help = Bytes("help text\r\n");
   WriteBytes(dir / "VORBEX.EXE", exe);
   WriteBytes(dir / "help.txt", help);
   WriteBytes(dir / "README", Bytes("read me"));

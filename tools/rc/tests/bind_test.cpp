@@ -9,13 +9,14 @@
 
 #include "formats/resource_table.h"
 #include "tools/rc/bind.h"
-#include "tools/rc/tests/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 using formats::ResourceTable;
 using formats::TableStatus;
-using rc_test::TempDir;
+using test_support::ScratchDir;
 
 std::vector<uint8_t> Vec(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -131,10 +132,10 @@ struct RcRun {
   std::string err, out;
 };
 
-RcRun RunRc(const TempDir& d, const std::string& args) {
+RcRun RunRc(const ScratchDir& d, const std::string& args) {
   std::string cmd = std::string(RC_PATH) + " " + args + " >" + (d / "stdout") + " 2>" + (d / "stderr");
   int st = std::system(cmd.c_str());
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, rc_test::ReadText(d / "stderr"), rc_test::ReadText(d / "stdout")};
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, test_support::ReadText(d / "stderr"), test_support::ReadText(d / "stdout")};
 }
 
 std::vector<std::string> Listing(const std::string& dir) {
@@ -151,7 +152,7 @@ class RcProgram : public ::testing::Test {
     d_.Write("data.bin", "payload");
     d_.Write("ok.rc", "RESOURCE 123 20 data.bin\n");
   }
-  TempDir d_;
+  ScratchDir d_;
 };
 
 TEST_F(RcProgram, BindsAndTheResultStillRuns) {
@@ -166,7 +167,7 @@ TEST_F(RcProgram, BindsAndTheResultStillRuns) {
   ASSERT_EQ(formats::ReadTable(bytes, t), TableStatus::Valid);
   ASSERT_EQ(t.entries.size(), 1u);
   EXPECT_EQ(std::string(bytes.begin() + t.entries[0].offset, bytes.begin() + t.entries[0].offset + 7), "payload");
-  EXPECT_EQ(rc_test::ReadText(d_ / "out.d"),
+  EXPECT_EQ(test_support::ReadText(d_ / "out.d"),
             d_ / "out.exe" + ": " + d_ / "ok.rc" + " " + d_ / "data.bin" + " " + d_ / "in.exe" + "\n");
   r = RunRc(d_, "--list " + d_ / "out.exe");
   EXPECT_EQ(r.status, 0);
@@ -194,7 +195,7 @@ TEST_F(RcProgram, AScriptErrorLeavesNoOutput) {
   EXPECT_EQ(r.err.rfind(d_ / "bad.rc" + ":2: duplicate resource", 0), 0u) << r.err;
   r = RunRc(d_, d_ / "bad.rc" + " " + d_ / "in.exe" + " " + d_ / "old.exe");
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(rc_test::ReadText(d_ / "old.exe"), "previous output");
+  EXPECT_EQ(test_support::ReadText(d_ / "old.exe"), "previous output");
   auto after = Listing(d_.path());
   after.erase(std::remove_if(after.begin(), after.end(), [](auto& n) { return n == "stdout" || n == "stderr"; }),
               after.end());

@@ -10,7 +10,8 @@
 #include "tools/rc/bind.h"
 #include "tools/rc/query.h"
 #include "tools/rc/script.h"
-#include "tools/rc/tests/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class InstallScript : public ::testing::Test {
       if (r.type == type && r.id == id) return &r;
     return nullptr;
   }
-  rc_test::TempDir packs_;
+  test_support::ScratchDir packs_;
   rc::Compiled compiled_;
 };
 

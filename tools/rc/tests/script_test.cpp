@@ -7,11 +7,12 @@
 #include "formats/dialog_template.h"
 #include "platform/os2.h"
 #include "tools/rc/script.h"
-#include "tools/rc/tests/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using rc_test::TempDir;
+using test_support::ScratchDir;
 
 const rc::Resource* Get(const rc::Compiled& c, uint32_t type, uint32_t id) {
   for (const auto& r : c.resources)
@@ -29,7 +30,7 @@ formats::DialogTemplate Dialog(const rc::Compiled& c, uint32_t id) {
 std::string Bytes(const rc::Resource* r) { return r ? std::string(r->data.begin(), r->data.end()) : "<none>"; }
 
 TEST(Script, ValuesNamesAndDefines) {
-  TempDir d;
+  ScratchDir d;
   d.Write("ids.h", "#ifndef IDS_H\n#define IDS_H\n#define ID_NAME 0x12C /* 300 */\n#define GUARDED\n#endif\n");
   std::string script = d.Write("a.rc", R"(#include "ids.h"
 #include <os2.h>
@@ -75,7 +76,7 @@ DLGTEMPLATE 7 PRELOAD FIXED
 }
 
 TEST(Script, ShortFormsAddTheirOwnStyles) {
-  TempDir d;
+  ScratchDir d;
   std::string script = d.Write("a.rc", R"(DLGTEMPLATE 1 BEGIN DIALOG "", 1, 0, 0, 10, 10 BEGIN
   GROUPBOX "g", 10, 0, 0, 1, 1
   LTEXT "l", 11, 0, 0, 1, 1
@@ -113,7 +114,7 @@ END END)");
 }
 
 TEST(Script, FilesAreFoundBesideTheScriptThenInIncludeDirsInOrder) {
-  TempDir d;
+  ScratchDir d;
   d.Write("script/beside.bin", "beside");
   d.Write("one/beside.bin", "shadowed");
   d.Write("one/first.bin", "from one");
@@ -138,7 +139,7 @@ TEST(Script, FilesAreFoundBesideTheScriptThenInIncludeDirsInOrder) {
 }
 
 TEST(Script, CodepageAppliesToTheDialogsThatFollow) {
-  TempDir d;
+  ScratchDir d;
   std::string script = d.Write("a.rc",
                                "DLGTEMPLATE 1 BEGIN DIALOG \"\", 1, 0, 0, 1, 1 BEGIN END END\n"
                                "CODEPAGE 437\n"
@@ -213,7 +214,7 @@ class BadScripts : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(BadScripts, FailWithFileAndLine) {
   const BadScript& c = GetParam();
-  TempDir d;
+  ScratchDir d;
   std::string script = d.Write("bad.rc", std::string(c.script));
   if (c.include) d.Write("inc.h", c.include);
   try {
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadScripts, ::testing::ValuesIn(kBadScripts),
                          });
 
 TEST(Script, MissingScriptIsAnError) {
-  TempDir d;
+  ScratchDir d;
   try {
     rc::CompileScript(d / "none.rc", {});
     FAIL() << "compiled";

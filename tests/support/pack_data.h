@@ -1,50 +1,20 @@
-// Helpers for the PACK tests: fixture files and a scratch folder per test.
+// Test data for the PACK codec and container: the committed fixture packs
+// and generated inputs.
 #pragma once
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_dir.h"
+#include "tests/support/files.h"
 
-namespace pack::testing {
+namespace test_support {
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+// A file of pack/tests/data (PACK_TEST_DATA comes with the test_support
+// library).
 inline std::vector<uint8_t> Fixture(const std::string& name) {
   return ReadBytes(std::string(PACK_TEST_DATA) + "/" + name);
 }
-
-inline std::vector<uint8_t> Bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every name in a folder (hidden ones too).
-inline std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-using ScratchDir = test_support::ScratchDir;
 
 // Deterministic pseudo-random bytes.
 inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
@@ -88,4 +58,4 @@ inline std::vector<uint8_t> MixedData(size_t n, uint32_t seed) {
   return out;
 }
 
-}  // namespace pack::testing
+}  // namespace test_support

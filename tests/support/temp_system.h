@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace os2::testing {
+namespace test_support {
 
 class TempSystem {
  public:
@@ -38,4 +38,4 @@ class TempSystem {
   std::vector<std::string> savedEnv_;  // the whole environment, "NAME=value"
 };
 
-}  // namespace os2::testing
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace os2::testing {
+namespace test_support {
 namespace {
 
 struct DirCloser {
@@ -162,4 +162,4 @@ void TempSystem::ChangeDir(const std::string& os2Dir) const {
   if (chdir(host.c_str()) != 0) Fail("chdir " + host);
 }
 
-}  // namespace os2::testing
+}  // namespace test_support

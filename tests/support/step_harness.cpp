@@ -1,69 +1,37 @@
-#include "install/tests/step_harness.h"
+#include "tests/support/step_harness.h"
 
 #include <string.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/installer_state.h"
-#include "platform/cp/resources.h"
 #include "platform/pm/headless/headless.h"
-#include "platform/pm/window.h"
 #include "report/report.h"
+#include "tests/support/files.h"
+#include "tests/support/recording_backend.h"
+#include "tests/support/reset.h"
 
-namespace steps::testing {
-namespace {
-
-std::vector<HWND>& Owners() {
-  static std::vector<HWND> owners;
-  return owners;
-}
+namespace test_support {
 
 // Passes everything on to the headless back end and remembers who owned
 // each box, which the transcript does not say.
-class RecordingBackend : public pm::Backend {
+class OwnerRecorder : public ForwardingBackend {
  public:
-  explicit RecordingBackend(pm::Backend& inner) : inner_(inner) {}
-  int AvgCharWidth() const override { return inner_.AvgCharWidth(); }
-  int CharHeight() const override { return inner_.CharHeight(); }
-  int ScreenWidth() const override { return inner_.ScreenWidth(); }
-  int ScreenHeight() const override { return inner_.ScreenHeight(); }
-  void Created(const pm::Window& w) override { inner_.Created(w); }
-  void Destroyed(const pm::Window& w) override { inner_.Destroyed(w); }
-  void TextChanged(const pm::Window& w) override { inner_.TextChanged(w); }
-  void EnableChanged(const pm::Window& w) override { inner_.EnableChanged(w); }
-  void CheckChanged(const pm::Window& w) override { inner_.CheckChanged(w); }
-  void ListCleared(const pm::Window& w) override { inner_.ListCleared(w); }
-  void ListInserted(const pm::Window& w, int i) override { inner_.ListInserted(w, i); }
-  void ListSelected(const pm::Window& w, int i) override { inner_.ListSelected(w, i); }
-  void Moved(const pm::Window& w) override { inner_.Moved(w); }
-  void Shown(const pm::Window& w) override { inner_.Shown(w); }
-  void Hidden(const pm::Window& w) override { inner_.Hidden(w); }
-  void Dismissed(const pm::Window& w, ULONG r) override { inner_.Dismissed(w, r); }
-  void Slept(ULONG ms) override { inner_.Slept(ms); }
-  void PollInput() override { inner_.PollInput(); }
+  using ForwardingBackend::ForwardingBackend;
   ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
                       ULONG style) override {
-    Owners().push_back(owner);
-    return inner_.RunMessageBox(owner, text, caption, style);
+    owners.push_back(owner);
+    return ForwardingBackend::RunMessageBox(owner, text, caption, style);
   }
-  void Exiting(int code) override { inner_.Exiting(code); }
-
- private:
-  pm::Backend& inner_;
+  std::vector<HWND> owners;
 };
+
+namespace {
 
 MRESULT MinimalDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_INITDLG) return 0;
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
-std::string ReadAll(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 }  // namespace
@@ -90,8 +58,7 @@ static bool harnessAlive = false;
 StepHarness::StepHarness(const std::vector<std::string>& script) {
   if (harnessAlive) throw std::logic_error("one StepHarness at a time");
   harnessAlive = true;
-  memset(&installer, 0, sizeof installer);
-  Owners().clear();
+  ResetEverything();
 
   std::string scriptPath = system_.Base() + "/script";
   transcriptPath_ = system_.Base() + "/transcript";
@@ -102,7 +69,7 @@ StepHarness::StepHarness(const std::vector<std::string>& script) {
   std::string error;
   headless_ = pm::MakeHeadlessBackend(scriptPath, transcriptPath_, 1024, 768, error);
   if (!headless_) throw std::runtime_error("headless back end: " + error);
-  recorder_ = std::make_unique<RecordingBackend>(*headless_);
+  recorder_ = std::make_unique<OwnerRecorder>(*headless_);
   pm::SetBackendForTesting(recorder_.get());
 
   dialog_ = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MinimalDialogProc, 0, 1000, nullptr);
@@ -116,27 +83,21 @@ StepHarness::StepHarness(const std::vector<std::string>& script) {
 }
 
 StepHarness::~StepHarness() {
-  if (installer.config.scratchOut) fclose(installer.config.scratchOut);
-  if (installer.config.workingIn) fclose(installer.config.workingIn);
-  CloseInstallLog();
-  memset(&installer, 0, sizeof installer);
-  pm::ResetForTesting();
-  pm::SetBackendForTesting(nullptr);
+  ResetEverything();
   recorder_.reset();
   headless_.reset();
-  os2::res::ClearResourcesForTesting();
   harnessAlive = false;
 }
 
 std::vector<std::string> StepHarness::Transcript() const {
-  std::vector<std::string> lines = SplitLines(ReadAll(transcriptPath_));
+  std::vector<std::string> lines = SplitLines(ReadText(transcriptPath_));
   if (mark_ >= lines.size()) return {};
   return std::vector<std::string>(lines.begin() + static_cast<long>(mark_), lines.end());
 }
 
-void StepHarness::Mark() { mark_ = SplitLines(ReadAll(transcriptPath_)).size(); }
+void StepHarness::Mark() { mark_ = SplitLines(ReadText(transcriptPath_)).size(); }
 
-const std::vector<HWND>& StepHarness::BoxOwners() const { return Owners(); }
+const std::vector<HWND>& StepHarness::BoxOwners() const { return recorder_->owners; }
 
 std::string StepHarness::Log() const {
   if (installer.InstallLog) fflush(installer.InstallLog);
@@ -163,4 +124,4 @@ void StepHarness::MakeDir(const std::string& os2Path) const {
   }
 }
 
-}  // namespace steps::testing
+}  // namespace test_support

@@ -13,12 +13,14 @@
 
 #include "platform/os2.h"
 #include "platform/pm/backend.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
-namespace steps::testing {
+namespace test_support {
 
 // The directory the log is written to (the installer's "Copy From").
 inline constexpr const char* kSourceDir = "C:\\INSTALL";
+
+class OwnerRecorder;
 
 // One at a time: the installer's record and the window system are the
 // process's own.
@@ -31,7 +33,7 @@ class StepHarness {
   StepHarness(const StepHarness&) = delete;
   StepHarness& operator=(const StepHarness&) = delete;
 
-  os2::testing::TempSystem& System() { return system_; }
+  test_support::TempSystem& System() { return system_; }
   HWND Dialog() const { return dialog_; }
 
   // Transcript lines written since the dialog was shown (or since the last
@@ -51,10 +53,10 @@ class StepHarness {
   void MakeDir(const std::string& os2Path) const;
 
  private:
-  os2::testing::TempSystem system_;
+  test_support::TempSystem system_;
   std::string transcriptPath_;
   std::unique_ptr<pm::Backend> headless_;
-  std::unique_ptr<pm::Backend> recorder_;
+  std::unique_ptr<OwnerRecorder> recorder_;
   HWND dialog_ = 0;
   size_t mark_ = 0;
 };
@@ -62,4 +64,4 @@ class StepHarness {
 // Splits text at "\n" (a final line end brings no empty line).
 std::vector<std::string> SplitLines(const std::string& text);
 
-}  // namespace steps::testing
+}  // namespace test_support

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "pack/pack.h"
-#include "pack/tests/test_support.h"
+#include "tests/support/pack_data.h"
 #include "platform/os2.h"
-#include "platform/testing/temp_system.h"
+#include "tests/support/temp_system.h"
 
 namespace pack {
 namespace {
 
-using pack::testing::Bytes;
-using pack::testing::Fixture;
-using pack::testing::Names;
+using test_support::Bytes;
+using test_support::Fixture;
+using test_support::Names;
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
@@ -37,7 +37,7 @@ class BuiltinUnpack : public ::testing::Test {
   int Run(const std::string& line) { return os2_system(line.c_str()); }
   std::string Read(const std::string& os2Path) { return sys_.ReadFile(os2Path); }
 
-  os2::testing::TempSystem sys_;
+  test_support::TempSystem sys_;
 };
 
 TEST_F(BuiltinUnpack, UnpacksEveryMemberIntoTheDirectory) {

@@ -1,0 +1,25 @@
+#include "tests/support/reset.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/installer_state.h"
+#include "platform/cp/resources.h"
+#include "platform/cp/system.h"
+#include "platform/pm/backend.h"
+#include "platform/pm/window.h"
+
+namespace test_support {
+
+void ResetEverything() {
+  for (FILE* stream : {installer.InstallLog, installer.config.workingIn, installer.config.scratchOut}) {
+    if (stream) fclose(stream);
+  }
+  memset(&installer, 0, sizeof installer);
+  pm::ResetForTesting();
+  pm::SetBackendForTesting(nullptr);
+  os2::res::ClearResourcesForTesting();
+  os2::ResetSystemForTesting();
+}
+
+}  // namespace test_support
