@@ -8,11 +8,12 @@
 #include "tools/rc/bind.h"
 #include "tools/rc/query.h"
 #include "tools/rc/script.h"
-#include "tools/rc/tests/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using rc_test::TempDir;
+using test_support::ScratchDir;
 
 // A dialog with one control of each kind the listing names, one without
 // an id, and a frame whose template id differs from its resource id.
@@ -49,7 +50,7 @@ class Query : public ::testing::Test {
     rc::ListControls(exe_, dialog, cell, out);
     return out;
   }
-  TempDir d_;
+  ScratchDir d_;
   std::vector<uint8_t> exe_;
 };
 
