@@ -348,7 +348,7 @@ TEST(Unpack, AFailureInTheMiddleOfABatchKeepsTheMembersBeforeIt) {
   };
   constexpr size_t kMembers = 300;
   std::vector<std::vector<uint8_t>> data;
-  for (size_t i = 0; i < kMembers; ++i) data.push_back(testing::MixedData(3000 + i, static_cast<uint32_t>(i)));
+  for (size_t i = 0; i < kMembers; ++i) data.push_back(test_support::MixedData(3000 + i, static_cast<uint32_t>(i)));
   std::vector<NewMember> members(kMembers);
   for (size_t i = 0; i < kMembers; ++i) members[i] = {"\\F" + std::to_string(i) + ".DAT", data[i]};
   const std::vector<uint8_t> bytes = WritePack(members);
