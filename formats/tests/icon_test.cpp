@@ -7,18 +7,16 @@
 #include <fstream>
 
 #include "formats/icon.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadBytes;
 
 const std::string kIcon = VORBEX_SOURCE_DIR "/resources/vorbex.ico";
 
 TEST(Icon, TheInstallersIconHasA32And16PixelPicture) {
-  std::vector<uint8_t> bytes = ReadFile(kIcon);
+  std::vector<uint8_t> bytes = ReadBytes(kIcon);
   EXPECT_GT(bytes.size(), 5000u);
   EXPECT_LT(bytes.size(), 6144u);
   std::vector<formats::IconImage> images;
@@ -48,9 +46,9 @@ TEST(Icon, TheCommittedIconIsTheGeneratorsOutput) {
   std::string out = (std::filesystem::temp_directory_path() / ("icon-" + std::to_string(::getpid()) + ".ico")).string();
   int st = std::system((std::string(ICON_GEN_PATH) + " " + out).c_str());
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  std::vector<uint8_t> made = ReadFile(out);
+  std::vector<uint8_t> made = ReadBytes(out);
   std::filesystem::remove(out);
-  EXPECT_EQ(made, ReadFile(kIcon)) << "run vorbex-icon-gen resources/vorbex.ico";
+  EXPECT_EQ(made, ReadBytes(kIcon)) << "run vorbex-icon-gen resources/vorbex.ico";
 }
 
 TEST(Icon, EncodeDecodeRoundTrip) {
