@@ -1,5 +1,6 @@
 #include "install/extract_pack.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -62,19 +63,31 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
 
   // A path that does not fit counts as a file that cannot be created; so does
   // a failed open, also for a pack of no bytes.
-  int created = 0;
-  size_t written = 0;
   const char *packPath = JoinPath(packDir, packFileName);
   FILE *pack = packPath ? os2_fopen(packPath, "w+b") : NULL;
-  if (pack) {
-    created = 1;
-    written = fwrite(bytes, 1, size, pack);
-    fclose(pack);
-  }
-  if (!created || written != size) {
+  if (!pack) {
     LogWrite("->Error - incorrect output count\n");
     snprintf(caption, sizeof caption, "@Create %s", logLabel);
     ReportError(dialog, caption, ERROR_WRITE_FAULT);
+    DosFreeResource(bytes);
+    return 0;
+  }
+  // A write that fails, also one that shows only when the stream is
+  // flushed at its close (a full disk), is this step's failure with the
+  // write's own code; the part written is removed, so that no cut pack is
+  // left looking like one.
+  errno = 0;
+  size_t written = fwrite(bytes, 1, size, pack);
+  int writeError = written != size ? (errno != 0 ? errno : EIO) : 0;
+  errno = 0;
+  if (fclose(pack) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
+  if (writeError != 0) {
+    rc = os2_errno_code(writeError);
+    LogWrite("->Error - writing %s failed rc = %d\n", packFileName, (int)rc);
+    packPath = JoinPath(packDir, packFileName);
+    if (packPath) os2_remove(packPath);
+    snprintf(caption, sizeof caption, "@Create %s", logLabel);
+    ReportError(dialog, caption, rc);
     DosFreeResource(bytes);
     return 0;
   }

@@ -495,6 +495,10 @@ APIRET DosFreeResource(PVOID pb);
 FILE *os2_fopen(const char *path, const char *mode);
 int os2_remove(const char *path);
 int os2_rename(const char *oldPath, const char *newPath);
+/* The OS/2 return code for the errno a failed stream call left (a write or
+   a close that could not flush: ERROR_DISK_FULL for a full disk), as the
+   system's C runtime keeps it in _doserrno. */
+APIRET os2_errno_code(int errnum);
 /* The command interpreter, where the standard library's system() stands:
    runs one command line with the built-in commands (del, unpack), never a
    shell. Returns the command's exit code; 1041 for an unknown command. */

@@ -1,6 +1,8 @@
 // Writing a pack resource to disk, expanding it with UNPACK and deleting it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -149,6 +151,32 @@ TEST(ExtractPackTest, MissingPackDirectoryIsAWriteFault) {
             (Lines{"box error @Create DOCUMENTPACK",
                    "boxtext SYS0029: The system cannot write to the specified device. rc = 29",
                    "user answer ok", "answer ok"}));
+}
+
+// A disk that fills while the pack file is written: the write's own code,
+// whether the write itself fails (a large pack, written straight through)
+// or only the flush at the close (a small one, held in the stream's
+// buffer). The host's full device stands in for the full disk.
+TEST(ExtractPackTest, AFullDiskIsThePackStepsOwnFailure) {
+  const std::string big(200000, 'b');
+  const std::vector<File> sizes[] = {{{"BIG.DAT", big}}, {{"SMALL.DAT", "small"}}};
+  for (const std::vector<File>& files : sizes) {
+    SCOPED_TRACE(files[0].name);
+    StepHarness world({"answer ok"});
+    world.MakeDir("C:\\VORBEX");
+    os2::res::AddResourceForTesting(123, kTestPack, MakePack(files));
+    ASSERT_EQ(symlink("/dev/full", world.System().Host("C:\\VORBEX\\execute.pk@").c_str()), 0);
+
+    EXPECT_EQ(ExtractPack(world.Dialog(), kTestPack, "C:\\VORBEX", "execute.pk@", "C:\\VORBEX",
+                          nullptr, "EXEPACK", "Unpacking executables"),
+              0);
+    EXPECT_EQ(world.Log(), "EXEPACK->Error - writing execute.pk@ failed rc = 112\r\n");
+    EXPECT_EQ(world.Transcript(),
+              (Lines{"box error @Create EXEPACK",
+                     "boxtext SYS0112: There is not enough space on the disk. rc = 112",
+                     "user answer ok", "answer ok"}));
+    EXPECT_FALSE(world.System().Exists("C:\\VORBEX\\" + files[0].name)) << "no unpack ran";
+  }
 }
 
 TEST(ExtractPackTest, PackPathTooLongIsAWriteFault) {

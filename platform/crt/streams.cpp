@@ -262,4 +262,6 @@ FILE* os2_fopen(const char* path, const char* mode) {
   return f;
 }
 
+APIRET os2_errno_code(int errnum) { return ApiretFromErrno(errnum, os2_errno::Context::kCreating); }
+
 }  // extern "C"
