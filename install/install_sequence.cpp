@@ -2,6 +2,7 @@
 // by the dialog's check boxes, then the desktop objects and CONFIG.SYS.
 #include "install/install_sequence.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -114,6 +115,19 @@ int RunPackRow(HWND dialog, const PackRow &row) {
                      row.statusText);
 }
 
+// True when path, stripped of its trailing backslashes, names the root of
+// a drive that exists: "" (the current drive's root) or "X:".
+bool DriveRootExists(const char *stripped) {
+  ULONG current = 0;
+  ULONG map = 0;
+  if (DosQueryCurrentDisk(&current, &map) != 0) return false;
+  if (stripped[0] == '\0') return true;
+  if (stripped[1] != ':' || stripped[2] != '\0' || !isalpha((unsigned char)stripped[0]))
+    return false;
+  int letter = toupper((unsigned char)stripped[0]) - 'A';
+  return (map >> letter) & 1u;
+}
+
 }  // namespace
 
 int DirectoriesFit(HWND dialog) {
@@ -142,12 +156,21 @@ int RunInstall(HWND dialog) {
 }
 
 int EnsureDirectory(HWND dialog, const char *path) {
+  // A directory typed with a trailing backslash is that directory, and a
+  // drive root ("D:\", or "\" for the current drive) exists whenever its
+  // drive does: the search alone finds neither.
+  char probe[kDirSize];
+  snprintf(probe, sizeof probe, "%s", path);
+  size_t length = strlen(probe);
+  const size_t typed = length;
+  while (length > 0 && probe[length - 1] == '\\') probe[--length] = '\0';
+  if (length < typed && DriveRootExists(probe)) return 1;
   HDIR dir = HDIR_SYSTEM;
   FILEFINDBUF3 found;
   ULONG count = 1;
   // Anything of that name counts as present, whatever its kind.
-  if (DosFindFirst(path, &dir, FILE_DIRECTORY | FILE_ARCHIVED, &found, sizeof found, &count,
-                   FIL_STANDARD) == 0)
+  if (length > 0 && DosFindFirst(probe, &dir, FILE_DIRECTORY | FILE_ARCHIVED, &found,
+                                 sizeof found, &count, FIL_STANDARD) == 0)
     return 1;
   APIRET rc = DosCreateDir(path, nullptr);
   if (rc == 0) return 1;

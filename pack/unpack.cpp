@@ -103,12 +103,18 @@ std::string AttributeText(uint8_t a) {
   return t;
 }
 
-void ShowMember(std::FILE* out, const Member& m) {
+// A stated size of 1 also stands for "not known", so such a member is
+// decoded to learn what it holds: a real 1-byte file is listed as 1 byte.
+void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
   char size[16];
   if (m.SizeKnown()) {
     std::snprintf(size, sizeof size, "%10u", static_cast<unsigned>(m.statedSize));
   } else {
-    std::snprintf(size, sizeof size, "%10s", "?");
+    try {
+      std::snprintf(size, sizeof size, "%10zu", reader.ReadData(m).size());
+    } catch (const FormatError&) {
+      std::snprintf(size, sizeof size, "%10s", "?");  // listed, not unpacked: damage shows there
+    }
   }
   char when[24] = "                   ";
   if (m.HasTimeStamp()) {
@@ -528,7 +534,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
                   "the pack " + options.pack + " holds no member named " + options.member);
     }
     if (options.show) {
-      for (const Member* m : chosen) ShowMember(output.out, *m);
+      for (const Member* m : chosen) ShowMember(output.out, reader, *m);
       return rc::kOk;
     }
 

@@ -126,6 +126,27 @@ TEST(Unpack, ShowListsAndWritesNothing) {
             "      2560  2001-02-03 04:05:06  ----A  \\THIRD.BIN\n");
 }
 
+TEST(Unpack, ShowListsTheRealSizeWhereTheFieldSaysNotKnown) {
+  // The size field holds 1 for a 1-byte file and for "not known" alike.
+  const std::vector<uint8_t> one = Bytes("x"), empty, five = Bytes("12345");
+  std::vector<NewMember> members(3);
+  members[0] = {"\\ONE.TXT", one};
+  members[1] = {"\\EMPTY.TXT", empty};
+  members[2] = {"\\FIVE.TXT", five};
+  std::vector<uint8_t> bytes = WritePack(members);
+  // Mark the last member's size as not known, as some genuine packs do.
+  const Member& last = Reader(bytes).members()[2];
+  for (int i = 0; i < 4; ++i) bytes[last.offset + 16 + i] = i == 0 ? 1 : 0;
+  ScratchDir dir;
+  WriteBytes(dir / "sizes.pk@", bytes);
+  Outcome r = Unpack({dir / "sizes.pk@", "/SHOW"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "         1                       -----  \\ONE.TXT\n"
+            "         0                       -----  \\EMPTY.TXT\n"
+            "         5                       -----  \\FIVE.TXT\n");
+}
+
 TEST(Unpack, BareDriveNeedsARootOnTheHost) {
   ScratchDir dir;
   Outcome refused = Unpack({FixturePath("multi.pk@"), "C:"});

@@ -51,6 +51,9 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
     if (APIRET drc = DriveFolder(LetterOf(disknum), folder); drc != NO_ERROR) return drc;
     if (rc != NO_ERROR || disknum != current) dir = detail::TrackedDir(LetterOf(disknum));
   }
+  // "X:\" and the directory make a path, and a path has at most 259
+  // characters; a deeper host folder has no OS/2 name.
+  if (dir.size() + 3 > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
   ULONG needed = static_cast<ULONG>(dir.size() + 1);
   if (*pcbBuf < needed) {
     *pcbBuf = needed;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 
 namespace os2 {
@@ -169,25 +170,47 @@ APIRET CreateNewFile(const std::string& folder, const std::string& name, const s
   return rc;
 }
 
-// Creates what the boot drive's folder lacks; names found in another case
-// count as present.
-void SeedBootFolder(const std::string& folder, char letter) {
-  std::string stored;
-  if (detail::FindInFolder(folder, "CONFIG.SYS", stored) == ERROR_FILE_NOT_FOUND) {
-    CreateNewFile(folder, "CONFIG.SYS", SeededConfigSys(letter));
+// Removes a folder tree of our own making (a seeding attempt that lost).
+void RemoveTree(const std::string& path) {
+  if (UniqueDir d(opendir(path.c_str())); d) {
+    while (const dirent* e = readdir(d.get())) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = detail::HostJoin(path, name);
+      struct stat st;
+      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
+      else unlink(child.c_str());
+    }
   }
-  std::string os2;
-  if (detail::FindInFolder(folder, "OS2", os2) == ERROR_FILE_NOT_FOUND) {
-    os2 = "OS2";
-    MakeDir(detail::HostJoin(folder, os2));
+  rmdir(path.c_str());
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Makes the boot drive's folder, seeded with CONFIG.SYS, OS2\HELP and
+// DESKTOP. The content is made in a hidden folder beside it and renamed into
+// place whole, so a drive_c that exists is complete, a crash leaves none,
+// and of two first starts one seeds and the other uses its result.
+APIRET MakeSeededFolder(const std::string& folder, char letter) {
+  size_t slash = folder.find_last_of('/');
+  std::string tmpl = folder.substr(0, slash + 1) + ".~seed-" + folder.substr(slash + 1) + ".XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return ApiretFromErrno(errno);
+  APIRET rc = chmod(tmpl.c_str(), 0777 & ~CurrentUmask()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
+  if (rc == NO_ERROR) rc = CreateNewFile(tmpl, "CONFIG.SYS", SeededConfigSys(letter));
+  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "OS2"));
+  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "OS2/HELP"));
+  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "DESKTOP"));
+  if (rc == NO_ERROR &&
+      renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) {
+    return NO_ERROR;
   }
-  std::string os2Folder = detail::HostJoin(folder, os2);
-  if (detail::IsDirectory(os2Folder) && detail::FindInFolder(os2Folder, "HELP", stored) == ERROR_FILE_NOT_FOUND) {
-    MakeDir(detail::HostJoin(os2Folder, "HELP"));
-  }
-  if (detail::FindInFolder(folder, "DESKTOP", stored) == ERROR_FILE_NOT_FOUND) {
-    MakeDir(detail::HostJoin(folder, "DESKTOP"));
-  }
+  if (rc == NO_ERROR) rc = errno == EEXIST && detail::IsDirectory(folder) ? NO_ERROR : ApiretFromErrno(errno);
+  RemoveTree(tmpl);
+  return rc;
 }
 
 APIRET EnsureUnlocked() {
@@ -219,20 +242,22 @@ APIRET EnsureUnlocked() {
   char target[PATH_MAX];
   ssize_t len = readlink(cLink.c_str(), target, sizeof target - 1);
   std::string driveC = s.root + "/drive_c";
-  if (len > 0 && std::string_view(target, static_cast<size_t>(len)) == "../drive_c") {
-    if (APIRET rc = MakeDir(driveC); rc != NO_ERROR) return rc;
+  // The system seeds only the folder it makes itself, once: drive_c, made
+  // for the default link, seeded when C: is the boot drive. A folder the
+  // user links a drive to is never written to, and what the user deletes
+  // from drive_c later stays deleted.
+  if (len > 0 && std::string_view(target, static_cast<size_t>(len)) == "../drive_c" &&
+      !detail::IsDirectory(driveC)) {
+    APIRET rc = s.bootLetter == 'C' ? MakeSeededFolder(driveC, 'C') : MakeDir(driveC);
+    if (rc != NO_ERROR) return rc;
   }
   std::string zLink = drives + "/z:";
   if (lstat(zLink.c_str(), &st) != 0) {
     if (symlink("/", zLink.c_str()) != 0 && errno != EEXIST) return ApiretFromErrno(errno);
   }
 
-  // Seeding goes wherever the boot drive's link points (drive_c for C: by
-  // default); a boot drive without a link is not seeded, nor is the host's
-  // own root (z: by default).
   std::string bootFolder;
   bool bootFound = DriveFolderUnlocked(s.bootLetter, bootFolder) == NO_ERROR;
-  if (bootFound && bootFolder != "/") SeedBootFolder(bootFolder, s.bootLetter);
   s.ensured = true;
   if (!s.imported) {
     s.imported = true;
@@ -292,7 +317,7 @@ APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir) {
   std::lock_guard lock(State().mutex);
   if (APIRET rc = EnsureUnlocked(); rc != NO_ERROR) return rc;
   std::string cwd = CurrentHostDir();
-  if (cwd.empty()) return ERROR_CURRENT_DIRECTORY;
+  if (cwd.empty()) return ERROR_PATH_NOT_FOUND;  // removed while current
   size_t bestLen = 0;
   char best = 0;
   std::string bestFolder;

@@ -253,6 +253,49 @@ TEST_F(Files, QueryCurrentDirBufferRules) {
   EXPECT_EQ(DosQueryCurrentDir(0, nullptr, &size), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(Files, ACurrentDirectoryThatWasRemovedIsNotFound) {
+  sys.WriteFile("C:\\Gone\\x.txt", "x");
+  sys.ChangeDir("C:\\Gone");
+  ASSERT_EQ(unlink(sys.Host("C:\\Gone\\x.txt").c_str()), 0);
+  ASSERT_EQ(rmdir(sys.Host("C:\\Gone").c_str()), 0);
+  ULONG drive = 0;
+  ULONG map = 0;
+  EXPECT_EQ(DosQueryCurrentDisk(&drive, &map), ERROR_PATH_NOT_FOUND);
+  BYTE buf[260];
+  ULONG size = sizeof buf;
+  EXPECT_EQ(DosQueryCurrentDir(0, buf, &size), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(Files, QueryCurrentDirRefusesADirectoryWhosePathExceeds259Characters) {
+  // Full OS/2 path lengths around the limit: "C:\" plus the directory.
+  for (size_t full : {258u, 259u, 260u, 262u, 300u}) {
+    const size_t n = full - 3;
+    std::string dir;
+    while (dir.size() < n) {
+      if (dir.empty()) {
+        dir.append(std::min<size_t>(50, n), 'd');
+      } else if (n - dir.size() == 1) {
+        dir += 'd';  // no room for a separator and a name
+      } else {
+        dir += '\\';
+        dir.append(std::min<size_t>(50, n - dir.size()), 'd');
+      }
+    }
+    ASSERT_EQ(dir.size() + 3, full);
+    sys.WriteFile("C:\\" + dir + "\\f", "");
+    sys.ChangeDir("C:\\" + dir);
+    BYTE buf[400];
+    ULONG size = sizeof buf;
+    APIRET rc = DosQueryCurrentDir(0, buf, &size);
+    if (full <= 259) {
+      EXPECT_EQ(rc, NO_ERROR) << full;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buf)), dir);
+    } else {
+      EXPECT_EQ(rc, ERROR_FILENAME_EXCED_RANGE) << full;
+    }
+  }
+}
+
 TEST_F(Files, SetCurrentDirAndDefaultDisk) {
   struct Step {
     const char* dir;

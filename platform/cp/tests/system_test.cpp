@@ -1,5 +1,6 @@
 // The emulated system: first use and reuse of the root, the CONFIG.SYS
 // environment import, name lookup and the current drive and directory.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,23 +83,32 @@ TEST(SystemRoot, ExistingRootAndFilesAreUsedAsTheyAre) {
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
   EXPECT_EQ(sys.ReadFile("C:\\CONFIG.SYS"), edited);
   EXPECT_EQ(sys.ReadFile("C:\\OS2\\keep.txt"), "kept");
-  EXPECT_TRUE(IsDir(sys.DriveC() + "/DESKTOP")) << "what is missing is created";
-  EXPECT_TRUE(IsDir(sys.DriveC() + "/OS2/HELP"));
+  EXPECT_FALSE(IsDir(sys.DriveC() + "/DESKTOP")) << "an existing drive is not seeded";
+  EXPECT_FALSE(IsDir(sys.DriveC() + "/OS2/HELP"));
   EXPECT_EQ(LinkTarget(sys.Root() + "/drives/z:"), "/");
 }
 
-TEST(SystemRoot, NamesPresentInAnotherCaseAreNotSeededAgain) {
+TEST(SystemRoot, WhatIsDeletedAfterFirstUseStaysDeleted) {
   TempSystem sys;
-  sys.WriteFile("C:\\config.sys", "SET HELP=X\r\n");
-  ASSERT_EQ(mkdir((sys.DriveC() + "/os2").c_str(), 0777), 0);
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
-  EXPECT_EQ(sys.ReadFile("C:\\config.sys"), "SET HELP=X\r\n");
-  EXPECT_FALSE(sys.Exists("C:\\OS2"));
-  EXPECT_TRUE(IsDir(sys.DriveC() + "/os2/HELP"));
+  ASSERT_TRUE(sys.Exists("C:\CONFIG.SYS"));
+  ASSERT_EQ(unlink(sys.Host("C:\CONFIG.SYS").c_str()), 0);
+  ASSERT_EQ(rmdir(sys.Host("C:\DESKTOP").c_str()), 0);
+  os2::ResetSystemForTesting();
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_FALSE(sys.Exists("C:\CONFIG.SYS"));
+  EXPECT_FALSE(sys.Exists("C:\DESKTOP"));
+  std::string listing;
+  for (const std::string& folder : {sys.Root(), sys.DriveC()}) {
+    if (DIR* d = opendir(folder.c_str())) {
+      while (const dirent* e = readdir(d)) listing += std::string(e->d_name) + " ";
+      closedir(d);
+    }
+  }
+  EXPECT_EQ(listing.find(".~seed"), std::string::npos) << "no seeding leftovers: " << listing;
 }
 
-TEST(SystemRoot, DriveLinkPointedElsewhereIsKeptAndSeeded) {
+TEST(SystemRoot, DriveLinkPointedElsewhereIsKeptAndNeverWritten) {
   TempSystem sys;
   std::string mine = sys.Base() + "/mydisk";
   sys.LinkDrive('c', mine);
@@ -106,20 +116,20 @@ TEST(SystemRoot, DriveLinkPointedElsewhereIsKeptAndSeeded) {
   EXPECT_EQ(LinkTarget(sys.Root() + "/drives/c:"), mine);
   EXPECT_FALSE(IsDir(sys.DriveC())) << "drive_c belongs to the default link only";
   struct stat st;
-  EXPECT_EQ(stat((mine + "/CONFIG.SYS").c_str(), &st), 0);
-  EXPECT_TRUE(IsDir(mine + "/OS2/HELP"));
+  EXPECT_NE(stat((mine + "/CONFIG.SYS").c_str(), &st), 0);
+  EXPECT_FALSE(IsDir(mine + "/OS2"));
 }
 
-TEST(SystemRoot, BootDriveFromEnvironmentIsSeededWithItsLetter) {
+TEST(SystemRoot, BootDriveFromEnvironmentIsNotSeeded) {
   TempSystem sys;
   sys.LinkDrive('d', sys.Base() + "/ddisk");
   setenv("OS2_BOOT_DRIVE", "d", 1);
   os2::ResetSystemForTesting();
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
   EXPECT_EQ(os2::BootDriveLetter(), 'D');
-  std::string config = sys.ReadFile("D:\\CONFIG.SYS");
-  EXPECT_NE(config.find("SET PATH=D:\\OS2;"), std::string::npos) << config;
-  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  EXPECT_FALSE(sys.Exists("D:\\CONFIG.SYS")) << "the user's folder is never written";
+  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS")) << "C: is not the boot drive";
+  EXPECT_TRUE(IsDir(sys.DriveC()));
   ULONG drive = 0;
   ASSERT_EQ(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive), NO_ERROR);
   EXPECT_EQ(drive, 4u);
