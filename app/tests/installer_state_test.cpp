@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/installer_state.h"
+#include "platform/cp/system.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -73,6 +74,7 @@ TEST(JoinPath, ResultMustFit259Characters) {
 
 TEST(FileExists, OrdinaryFilesOnly) {
   TempSystem sys;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);  // the first start seeds C:\CONFIG.SYS
   sys.WriteFile("C:\\Data\\file.txt", "x");
   sys.WriteFile("C:\\Data\\ro.txt", "x");
   ASSERT_EQ(chmod(sys.Host("C:\\Data\\ro.txt").c_str(), 0444), 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using steps::testing::StepHarness;
+using test_support::StepHarness;
 
 struct Case {
   const char* path;
@@ -37,7 +37,9 @@ TEST(EnsureDirectoryTest, ExistingDirectoriesDriveRootsAndNewDirectories) {
     world.MakeDir("C:\\VORBEX");
     EXPECT_EQ(EnsureDirectory(world.Dialog(), c.path), c.result);
     EXPECT_EQ(world.Transcript(), std::vector<std::string>{}) << "no box";
-    if (c.created) EXPECT_TRUE(world.System().Exists(c.created));
+    if (c.created) {
+      EXPECT_TRUE(world.System().Exists(c.created));
+    }
   }
 }
 

@@ -142,9 +142,9 @@ TEST(Unpack, ShowListsTheRealSizeWhereTheFieldSaysNotKnown) {
   Outcome r = Unpack({dir / "sizes.pk@", "/SHOW"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "         1                       -----  \\ONE.TXT\n"
-            "         0                       -----  \\EMPTY.TXT\n"
-            "         5                       -----  \\FIVE.TXT\n");
+            "         1                       ----A  \\ONE.TXT\n"
+            "         0                       ----A  \\EMPTY.TXT\n"
+            "         5                       ----A  \\FIVE.TXT\n");
 }
 
 TEST(Unpack, BareDriveNeedsARootOnTheHost) {

@@ -91,13 +91,13 @@ TEST(SystemRoot, ExistingRootAndFilesAreUsedAsTheyAre) {
 TEST(SystemRoot, WhatIsDeletedAfterFirstUseStaysDeleted) {
   TempSystem sys;
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-  ASSERT_TRUE(sys.Exists("C:\CONFIG.SYS"));
-  ASSERT_EQ(unlink(sys.Host("C:\CONFIG.SYS").c_str()), 0);
-  ASSERT_EQ(rmdir(sys.Host("C:\DESKTOP").c_str()), 0);
+  ASSERT_TRUE(sys.Exists("C:\\CONFIG.SYS"));
+  ASSERT_EQ(unlink(sys.Host("C:\\CONFIG.SYS").c_str()), 0);
+  ASSERT_EQ(rmdir(sys.Host("C:\\DESKTOP").c_str()), 0);
   os2::ResetSystemForTesting();
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-  EXPECT_FALSE(sys.Exists("C:\CONFIG.SYS"));
-  EXPECT_FALSE(sys.Exists("C:\DESKTOP"));
+  EXPECT_FALSE(sys.Exists("C:\\CONFIG.SYS"));
+  EXPECT_FALSE(sys.Exists("C:\\DESKTOP"));
   std::string listing;
   for (const std::string& folder : {sys.Root(), sys.DriveC()}) {
     if (DIR* d = opendir(folder.c_str())) {
@@ -401,6 +401,7 @@ TEST(PathPattern, SplitsDirectoryAndPattern) {
 
 TEST(CurrentDrive, HostWorkingDirectorySeenThroughTheLongestDriveMatch) {
   TempSystem sys;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);  // the seeded drive_c, with DESKTOP
   sys.WriteFile("C:\\OS2\\HELP\\x", "");
   sys.LinkDrive('d', sys.Base() + "/ddisk");
   sys.WriteFile("D:\\Stuff\\x", "");
