@@ -1,6 +1,7 @@
 // The CONFIG.SYS environment import: once per process, the SET lines of the
 // boot drive's CONFIG.SYS fill the environment's unset names.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,8 +25,16 @@ namespace detail {
 void ImportConfigSys(const std::string& folder) {
   std::string stored;
   if (detail::FindInFolder(folder, "CONFIG.SYS", stored) != NO_ERROR) return;
-  int fd = open(detail::HostJoin(folder, stored).c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a file is read: a pipe or a device of that name would be waited
+  // on for ever before the dialog appears. Opened without waiting, then
+  // looked at; anything else counts as no CONFIG.SYS.
+  int fd = open(detail::HostJoin(folder, stored).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
   std::string text;
   char buf[8192];
   constexpr size_t kLimit = 1 << 20;  // a boot configuration is small

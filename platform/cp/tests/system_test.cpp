@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/cp/system.h"
@@ -228,6 +229,28 @@ TEST(EnvironmentImport, AnOverlongFileGivesNoPartOfALine) {
   EXPECT_EQ(Env("EARLY"), "before");
   std::string across = Env("ACROSS");
   EXPECT_TRUE(across == "<unset>" || across == longValue) << across.size() << " characters";
+}
+
+// Only a file is read: a pipe named CONFIG.SYS (nobody writes it) or a
+// folder counts as no CONFIG.SYS, and the start does not wait on it.
+TEST(EnvironmentImport, ANameThatIsNoFileIsNotRead) {
+  const std::function<int(const std::string&)> makers[] = {
+      [](const std::string& p) { return mkfifo(p.c_str(), 0644); },
+      [](const std::string& p) { return mkdir(p.c_str(), 0755); },
+  };
+  for (const auto& make : makers) {
+    TempSystem sys;
+    ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+    std::string host = sys.Host("C:\CONFIG.SYS");
+    ASSERT_EQ(unlink(host.c_str()), 0);
+    ASSERT_EQ(make(host), 0);
+    unsetenv("HELP");
+    os2::ResetSystemForTesting();
+    alarm(10);  // a start that waits on the pipe fails the test instead of hanging
+    EXPECT_EQ(os2::EnsureSystem(), NO_ERROR);
+    alarm(0);
+    EXPECT_EQ(Env("HELP"), "<unset>");
+  }
 }
 
 TEST(EnvironmentImport, RunsOncePerProcessAndAgainAfterReset) {
