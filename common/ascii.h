@@ -21,13 +21,15 @@ constexpr bool EqualIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// <0, 0 or >0 as a sorts before, with or after b once both are upper-cased;
-// bytes compare unsigned, a prefix sorts first.
-constexpr int CompareIgnoreCase(std::string_view a, std::string_view b) {
+// <0, 0 or >0 as a sorts before, with or after b once both are folded: to
+// upper case, as the file systems sort names, unless fold says else (the
+// list box folds to lower case, so that '_' sorts before the letters).
+// Bytes compare unsigned; a prefix sorts first.
+constexpr int CompareIgnoreCase(std::string_view a, std::string_view b, char (*fold)(char) = Upper) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(Upper(a[i]));
-    auto cb = static_cast<unsigned char>(Upper(b[i]));
+    auto ca = static_cast<unsigned char>(fold(a[i]));
+    auto cb = static_cast<unsigned char>(fold(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -10,11 +10,6 @@
 namespace pack {
 namespace {
 
-bool IsBareDrive(const std::string& t) {
-  return t.size() == 2 && t[1] == ':' &&
-         ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
-}
-
 bool IsDirectory(const std::string& path, int& err) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {

@@ -1,16 +1,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/le.h"
 #include "pack/pack.h"
 
 namespace pack {
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -69,13 +64,13 @@ Reader::Reader(std::span<const uint8_t> file) : file_(file) {
 
     Member m;
     m.offset = static_cast<uint32_t>(offset);
-    m.dosDate = Le16(h + 4);
-    m.dosTime = Le16(h + 6);
+    m.dosDate = le::Load16(h + 4);
+    m.dosTime = le::Load16(h + 6);
     m.attributes = h[8];
-    m.eaOffset = Le32(h + 12);
-    m.statedSize = Le32(h + 16);
-    m.nextOffset = Le32(h + 20);
-    const uint16_t nameLength = Le16(h + 24);
+    m.eaOffset = le::Load32(h + 12);
+    m.statedSize = le::Load32(h + 16);
+    m.nextOffset = le::Load32(h + 20);
+    const uint16_t nameLength = le::Load16(h + 24);
 
     if (m.nextOffset != 0) {
       if (m.nextOffset <= offset) {
@@ -171,11 +166,11 @@ std::vector<ExtendedAttribute> Reader::ReadEas(const Member& m) const {
   while (at < block.size()) {
     if (block.size() - at < 8) bad("a record header is cut short");
     const uint8_t* r = block.data() + at;
-    const uint32_t next = Le32(r);
+    const uint32_t next = le::Load32(r);
     ExtendedAttribute ea;
     ea.flags = r[4];
     const size_t nameLength = r[5];
-    const size_t valueLength = Le16(r + 6);
+    const size_t valueLength = le::Load16(r + 6);
     const size_t recordLength = 8 + nameLength + 1 + valueLength;
     if (recordLength > block.size() - at) bad("a record runs past the block's end");
     if (next != 0 && next < recordLength) bad("a record overlaps the next");
@@ -193,9 +188,9 @@ std::vector<ExtendedAttribute> Reader::ReadEas(const Member& m) const {
 bool EaText(const ExtendedAttribute& ea, std::string& text) {
   const std::vector<uint8_t>& v = ea.value;
   if (v.size() < 4) return false;
-  const uint16_t type = Le16(v.data());
+  const uint16_t type = le::Load16(v.data());
   if (type == kEaText) {
-    const size_t length = Le16(v.data() + 2);
+    const size_t length = le::Load16(v.data() + 2);
     if (length > v.size() - 4) return false;
     text.assign(reinterpret_cast<const char*>(v.data() + 4), length);
     return true;
@@ -205,22 +200,22 @@ bool EaText(const ExtendedAttribute& ea, std::string& text) {
     // (FFDF), or one type after the count for all of them (FFDE).
     if (v.size() < 6) return false;
     size_t at = 6;
-    const size_t count = Le16(v.data() + 4);
+    const size_t count = le::Load16(v.data() + 4);
     uint16_t shared = 0;
     if (type == kEaMultiOneType) {
       if (v.size() < 8) return false;
-      shared = Le16(v.data() + 6);
+      shared = le::Load16(v.data() + 6);
       at = 8;
     }
     for (size_t i = 0; i < count; ++i) {
       uint16_t entryType = shared;
       if (type == kEaMultiValued) {
         if (v.size() - at < 2) return false;
-        entryType = Le16(v.data() + at);
+        entryType = le::Load16(v.data() + at);
         at += 2;
       }
       if (v.size() - at < 2) return false;
-      const size_t length = Le16(v.data() + at);
+      const size_t length = le::Load16(v.data() + at);
       at += 2;
       if (length > v.size() - at) return false;
       if (entryType == kEaText) {

@@ -1,21 +1,10 @@
 #include <cstring>
 #include <utility>
 
+#include "common/le.h"
 #include "pack/pack.h"
 
 namespace pack {
-namespace {
-
-void PutLe16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
-
 void PackBuilder::Add(const NewMember& m) {
   if (m.storedPath.empty()) throw std::invalid_argument("a member has no stored path");
   if (m.storedPath.find('\0') != std::string::npos) {
@@ -31,19 +20,19 @@ void PackBuilder::Add(const NewMember& m) {
   std::vector<uint8_t>& out = out_;
   const size_t start = out.size();
   // The chain: the member before points at this one.
-  if (lastStart_ != SIZE_MAX) PutLe32(out, lastStart_ + 20, static_cast<uint32_t>(start));
+  if (lastStart_ != SIZE_MAX) le::Store32(out.data() + lastStart_ + 20, static_cast<uint32_t>(start));
   const size_t nameLength = m.storedPath.size() + 1;
   out.resize(start + kHeaderSize + nameLength, 0);
   out[start + 0] = 0xA5;
   out[start + 1] = 0x96;
   out[start + 2] = 0xFE;
   out[start + 3] = 0xFF;
-  PutLe16(out, start + 4, m.dosDate);
-  PutLe16(out, start + 6, m.dosTime);
+  le::Store16(out.data() + start + 4, m.dosDate);
+  le::Store16(out.data() + start + 6, m.dosTime);
   out[start + 8] = m.attributes;  // followed by three zero bytes
-  PutLe32(out, start + 12, 0);    // no EA block
-  PutLe32(out, start + 16, static_cast<uint32_t>(m.data.size()));
-  PutLe16(out, start + 24, static_cast<uint32_t>(nameLength));
+  le::Store32(out.data() + start + 12, 0);    // no EA block
+  le::Store32(out.data() + start + 16, static_cast<uint32_t>(m.data.size()));
+  le::Store16(out.data() + start + 24, static_cast<uint16_t>(nameLength));
   std::memcpy(out.data() + start + kHeaderSize, m.storedPath.data(), m.storedPath.size());
 
   EncodeStats encode;

@@ -15,21 +15,14 @@
 #include <thread>
 #include <utility>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
 #include "common/os2_errno.h"
+#include "common/unique_fd.h"
 #include "pack/pack.h"
 
 namespace pack {
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view LastComponent(std::string_view stored) {
   size_t slash = stored.find_last_of('\\');
@@ -71,12 +64,12 @@ struct Options {
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   size_t positional = 0;
   for (const std::string& word : args) {
-    if (word.size() >= 3 && word[0] == '/' && (word[1] == 'n' || word[1] == 'N') && word[2] == ':') {
+    if (ascii::StartsWithIgnoreCase(word, "/n:")) {
       if (o.haveMember) return "/N: is given twice";
       o.member = word.substr(3);
       if (o.member.empty()) return "/N: needs a file name";
       o.haveMember = true;
-    } else if (EqualIgnoringCase(word, "/show")) {
+    } else if (ascii::EqualIgnoreCase(word, "/show")) {
       o.show = true;
     } else if (positional == 0) {
       o.pack = word;
@@ -143,20 +136,17 @@ int FailFormat(const UnpackOutput& output, const std::string& pack, const Format
 
 }  // namespace
 
+bool IsBareDrive(const std::string& target) {
+  return target.size() == 2 && target[1] == ':' && ascii::IsLetter(target[0]);
+}
+
 int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
-    close(fd);
-    return e;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    return EISDIR;
-  }
+  if (fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   // Read straight into a buffer of the file's size; should the file have
   // grown meanwhile, the rest is appended.
   size_t have = 0;
@@ -164,20 +154,18 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
   uint8_t more[1 << 16];
   for (;;) {
     const bool full = have == bytes.size();
-    ssize_t r = full ? read(fd, more, sizeof more) : read(fd, bytes.data() + have, bytes.size() - have);
+    ssize_t r = full ? read(fd.get(), more, sizeof more)
+                     : read(fd.get(), bytes.data() + have, bytes.size() - have);
     if (r < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
       bytes.clear();
-      return e;
+      return errno;
     }
     if (r == 0) break;
     if (full) bytes.insert(bytes.end(), more, more + r);
     have += static_cast<size_t>(r);
   }
   bytes.resize(have);
-  close(fd);
   return 0;
 }
 
@@ -191,12 +179,12 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   TempFile(TempFile&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+      : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
     other.path_.clear();
   }
   TempFile& operator=(TempFile&&) = delete;
   ~TempFile() {
-    if (fd_ >= 0) close(fd_);
+    fd_.Reset();
     if (!path_.empty()) unlink(path_.c_str());
   }
 
@@ -207,18 +195,18 @@ class TempFile {
     std::string temp =
         (slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1)) +
         ".unpack-XXXXXX";
-    fd_ = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) return errno;
+    fd_.Reset(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd_) return errno;
     path_ = std::move(temp);
     return 0;
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Gives the complete file its stamp and starts its write-back, without
   // waiting for it. 0 or an errno value.
   int Finish(const FileStamp& stamp) {
     const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~CurrentUmask();
-    if (fchmod(fd_, mode) != 0) return errno;
+    if (fchmod(fd_.get(), mode) != 0) return errno;
     std::time_t when;
     if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {
       struct timespec times[2];
@@ -226,17 +214,17 @@ class TempFile {
       times[0].tv_nsec = UTIME_NOW;
       times[1].tv_sec = when;
       times[1].tv_nsec = 0;
-      if (futimens(fd_, times) != 0) return errno;
+      if (futimens(fd_.get(), times) != 0) return errno;
     }
     // Only a hint, so that the flush finds the write-back under way.
-    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
   }
 
   // Waits until the file is on disk and closes it. 0 or an errno value.
   int Flush() {
-    if (fsync(fd_) != 0) return errno;
-    if (close(std::exchange(fd_, -1)) != 0) return errno;
+    if (fsync(fd_.get()) != 0) return errno;
+    if (close(fd_.Release()) != 0) return errno;
     return 0;
   }
 
@@ -248,7 +236,7 @@ class TempFile {
   }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
 };
 
@@ -299,19 +287,17 @@ class CommitBatch {
     std::vector<std::string> folders;
     for (size_t i = 0; i < renamed; ++i) {
       const std::string& host = pending_[i].host;
-      const size_t slash = host.find_last_of('/');
-      std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+      std::string folder = host_path::Parent(host);
       if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
         folders.push_back(std::move(folder));
       }
     }
     for (const std::string& folder : folders) {
-      const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) continue;
+      UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!fd) continue;
       // A folder that cannot be flushed holds the files anyway; the data
       // of each is on disk.
-      fsync(fd);
-      close(fd);
+      fsync(fd.get());
     }
     pending_.clear();  // removes what was not renamed
     return error;
@@ -525,7 +511,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     Reader reader(bytes);
     std::vector<const Member*> chosen;
     for (const Member& m : reader.members()) {
-      if (!options.haveMember || EqualIgnoringCase(LastComponent(m.storedPath), options.member)) {
+      if (!options.haveMember || ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
         chosen.push_back(&m);
       }
     }

@@ -100,6 +100,9 @@ struct UnpackOutput {
 const char* UnpackUsage();
 const char* UnpackArgumentsHelp();
 
+// True for a TARGET that is a bare drive ("C:", either case).
+bool IsBareDrive(const std::string& target);
+
 // Runs the command with the words after its name; returns the exit code.
 int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
               const UnpackOutput& output = {});

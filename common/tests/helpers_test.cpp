@@ -48,6 +48,8 @@ TEST(Ascii, ComparesIgnoringCase) {
     EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " / " << c.b;
     EXPECT_EQ(ascii::EqualIgnoreCase(c.a, c.b), c.order == 0) << c.a << " / " << c.b;
   }
+  EXPECT_LT(ascii::CompareIgnoreCase("_", "a", ascii::Lower), 0) << "folded to lower case, '_' sorts first";
+  EXPECT_EQ(ascii::CompareIgnoreCase("Abc", "aBC", ascii::Lower), 0);
   EXPECT_TRUE(ascii::StartsWithIgnoreCase("SET PATH=x", "set "));
   EXPECT_FALSE(ascii::StartsWithIgnoreCase("SE", "set"));
   std::string s = "Mixed\xE4" "Case";

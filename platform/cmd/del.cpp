@@ -15,17 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 
 namespace os2::cmd {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 void Complain(std::string_view subject, APIRET rc) {
   const char* text = MessageText(rc);
@@ -54,7 +51,7 @@ struct Candidate {
 APIRET ListMatches(const std::string& hostDir, const std::string& pattern,
                    std::vector<Candidate>& files, bool& namedDirectory) {
   namedDirectory = false;
-  DirHandle dir(opendir(hostDir.c_str()));
+  UniqueDir dir(opendir(hostDir.c_str()));
   if (!dir) return ApiretFromErrno(errno);
   std::string hostPath;
   for (;;) {
@@ -67,9 +64,7 @@ APIRET ListMatches(const std::string& hostDir, const std::string& pattern,
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (!WildcardMatch(pattern, name)) continue;
-    hostPath = hostDir;
-    if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
-    hostPath += name;
+    hostPath = host_path::Join(hostDir, name);
     struct stat link, info;
     if (lstat(hostPath.c_str(), &link) != 0) continue;  // gone meanwhile
     if (stat(hostPath.c_str(), &info) != 0) continue;   // a link that leads nowhere
@@ -135,9 +130,7 @@ APIRET DeletePattern(const std::string& fileSpec) {
       fileRc = ERROR_ACCESS_DENIED;
       fprintf(stderr, "del: %s is read-only and was not deleted.\n", os2Path.c_str());
     } else {
-      hostPath = dir.host;
-      if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
-      hostPath += file.name;
+      hostPath = host_path::Join(dir.host, file.name);
       if (unlink(hostPath.c_str()) != 0) {
         fileRc = ApiretFromErrno(errno);
         Complain(os2Path, fileRc);

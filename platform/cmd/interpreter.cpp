@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cmd/builtins.h"
+#include "common/ascii.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 
@@ -19,17 +20,6 @@ namespace os2::cmd {
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 using Builtin = int (*)(const std::vector<std::string>&);
 
@@ -49,7 +39,7 @@ constexpr Command kCommands[] = {
 
 Builtin FindCommand(std::string_view name) {
   for (const Command& command : kCommands) {
-    if (EqualsIgnoringCase(name, command.name)) return command.run;
+    if (ascii::EqualIgnoreCase(name, command.name)) return command.run;
   }
   return nullptr;
 }

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "pack/unpack.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
@@ -25,18 +27,6 @@
 
 namespace os2::cmd {
 namespace {
-
-bool IsBareDrive(const std::string& t) {
-  return t.size() == 2 && t[1] == ':' &&
-         ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
-}
-
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsHostDirectory(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string Explain(APIRET rc) {
   const char* text = MessageText(rc);
@@ -52,7 +42,7 @@ class FolderNames {
  public:
   // NO_ERROR, or the code of a folder that cannot be read.
   APIRET Load(const std::string& host) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host.c_str()), closedir);
+    UniqueDir dir(opendir(host.c_str()));
     if (!dir) return ApiretFromErrno(errno);
     while (dirent* e = readdir(dir.get())) {
       const std::string_view name = e->d_name;
@@ -98,8 +88,8 @@ class Os2Place : public pack::UnpackPlace {
   // The target is resolved once; every member's path is then found from it
   // through the folders' names, each folder read once.
   bool OpenTarget(const std::string& target, bool& tree, pack::Failure& failure) override {
-    if (IsBareDrive(target)) {
-      base_.full = std::string(1, UpperLetter(target[0])) + ":";
+    if (pack::IsBareDrive(target)) {
+      base_.full = std::string(1, ascii::Upper(target[0])) + ":";
       if (DriveFolder(base_.full[0], base_.host) != NO_ERROR) {
         failure = {ERROR_INVALID_DRIVE, "the drive " + base_.full + " does not exist"};
         return false;
@@ -119,7 +109,7 @@ class Os2Place : public pack::UnpackPlace {
       failure = {static_cast<int>(rc), "cannot use the target directory " + name + ": " + Explain(rc)};
       return false;
     }
-    if (!IsHostDirectory(r.host)) {
+    if (!host_path::IsDirectory(r.host)) {
       failure = {ERROR_PATH_NOT_FOUND, "the target " + name + " is not a directory"};
       return false;
     }
@@ -174,20 +164,18 @@ class Os2Place : public pack::UnpackPlace {
       failure = {ERROR_FILENAME_EXCED_RANGE, "cannot write " + full + ": " + Explain(ERROR_FILENAME_EXCED_RANGE)};
       return false;
     }
-    std::string path = at.host;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += entry;
+    std::string path = host_path::Join(at.host, entry);
     if (directory) {
       if (!exists) {
         if (mkdir(path.c_str(), 0777) != 0) {
-          const APIRET rc = errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+          const APIRET rc = ApiretFromErrno(errno, os2_errno::Context::kCreating);
           failure = {static_cast<int>(rc), "cannot make the directory " + full + ": " + Explain(rc)};
           return false;
         }
         names.Add(entry);
         knownDirectories_.insert(path);
       } else if (knownDirectories_.count(path) == 0) {
-        if (!IsHostDirectory(path)) {
+        if (!host_path::IsDirectory(path)) {
           failure = {ERROR_PATH_NOT_FOUND, full + " is a file where a directory is needed"};
           return false;
         }

@@ -9,15 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 
 namespace os2 {
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 namespace detail {
 
 // "SET NAME=value" lines of the CONFIG.SYS in the boot drive's folder go into the
@@ -28,19 +25,16 @@ void ImportConfigSys(const std::string& folder) {
   // Only a file is read: a pipe or a device of that name would be waited
   // on for ever before the dialog appears. Opened without waiting, then
   // looked at; anything else counts as no CONFIG.SYS.
-  int fd = open(detail::HostJoin(folder, stored).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  UniqueFd fd(open(host_path::Join(folder, stored).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return;
-  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::string text;
   char buf[8192];
   constexpr size_t kLimit = 1 << 20;  // a boot configuration is small
   bool cut = false;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
@@ -49,7 +43,7 @@ void ImportConfigSys(const std::string& folder) {
       break;
     }
   }
-  close(fd);
+  fd.Reset();
   // Past the limit only whole lines count: the last one read may be a part.
   if (cut) {
     size_t lastEnd = text.rfind('\n');
@@ -66,7 +60,7 @@ void ImportConfigSys(const std::string& folder) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (line.size() < i + 4 || !detail::EqualsIgnoreCase(line.substr(i, 3), "SET") ||
+    if (line.size() < i + 4 || !ascii::EqualIgnoreCase(line.substr(i, 3), "SET") ||
         (line[i + 3] != ' ' && line[i + 3] != '\t')) {
       continue;
     }
@@ -79,7 +73,7 @@ void ImportConfigSys(const std::string& folder) {
     bool ok = !name.empty();
     for (char& c : name) {
       if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) ok = false;
-      c = Upper(c);
+      c = ascii::Upper(c);
     }
     if (!ok) continue;
     std::string value(line.substr(eq + 1));

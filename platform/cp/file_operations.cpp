@@ -10,33 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
 
 namespace os2 {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes a temporary file unless the copy committed it.
 struct TempGuard {
@@ -46,6 +26,21 @@ struct TempGuard {
     if (!path.empty() && !keep) unlink(path.c_str());
   }
 };
+
+APIRET CopyContent(int from, int to) {
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(from, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiretFromErrno(errno);
+    if (n == 0) return NO_ERROR;
+    if (APIRET rc = detail::WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR) return rc;
+  }
+}
+
+}  // namespace
+
+namespace detail {
 
 APIRET WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -59,25 +54,7 @@ APIRET WriteAll(int fd, const char* data, size_t size) {
   return NO_ERROR;
 }
 
-APIRET CopyContent(int from, int to) {
-  std::vector<char> buf(1 << 16);
-  for (;;) {
-    ssize_t n = read(from, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiretFromErrno(errno);
-    if (n == 0) return NO_ERROR;
-    if (APIRET rc = WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR) return rc;
-  }
-}
-
-std::string ParentOf(const std::string& host) {
-  size_t slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host.substr(0, slash);
-}
-
-}  // namespace
+}  // namespace detail
 }  // namespace os2
 
 using namespace os2;
@@ -104,7 +81,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   if (APIRET rc = ResolvePath(pszTarget, Lookup::ParentExists, dst); rc != NO_ERROR) return rc;
 
   // Opened without waiting, so that a pipe is refused rather than waited on.
-  Fd in(open(src.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd in(open(src.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in) return ApiretFromErrno(errno);
   struct stat srcSt;
   if (fstat(in.get(), &srcSt) != 0) return ApiretFromErrno(errno);
@@ -125,14 +102,14 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   // then takes the target's name in one rename: readers see the old file or
   // the new one, never a part.
   TempGuard temp;
-  temp.path = detail::HostJoin(ParentOf(dst.host), ".~copyXXXXXX");
-  Fd out(mkstemp(temp.path.data()));
+  temp.path = host_path::Join(host_path::Parent(dst.host), ".~copyXXXXXX");
+  UniqueFd out(mkstemp(temp.path.data()));
   if (!out) {
     temp.path.clear();
     return ApiretFromErrno(errno);
   }
   if (append && dstExists) {
-    Fd old(open(dst.host.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd old(open(dst.host.c_str(), O_RDONLY | O_CLOEXEC));
     if (!old) return ApiretFromErrno(errno);
     if (APIRET rc = CopyContent(old.get(), out.get()); rc != NO_ERROR) return rc;
   }

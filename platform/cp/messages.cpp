@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
 
@@ -112,7 +113,7 @@ extern "C" APIRET DosGetMessage(PCHAR* pTable, ULONG cTable, PCHAR pBuf, ULONG c
   APIRET rc = NO_ERROR;
   char head[16];
   std::string text;
-  if (!detail::EqualsIgnoreCase(BaseName(pszFile), kMessageFile)) {
+  if (!ascii::EqualIgnoreCase(BaseName(pszFile), kMessageFile)) {
     rc = ERROR_MR_UN_ACC_MSGF;
     std::snprintf(head, sizeof head, "SYS%04u: ", static_cast<unsigned>(rc));
     text = std::string(head) + "The system cannot find the message file " + std::string(BaseName(pszFile)) + ".";

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 
 namespace os2 {
@@ -18,46 +21,24 @@ namespace {
 constexpr size_t kMaxPath = CCHMAXPATH - 1;         // 259 characters
 constexpr size_t kMaxComponent = CCHMAXPATHCOMP - 1;  // 255 characters
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
 namespace detail {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string HostJoin(const std::string& folder, std::string_view name) {
-  std::string out = folder;
-  if (out.empty() || out.back() != '/') out += '/';
-  out.append(name);
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored) {
   struct stat st;
-  std::string exact = HostJoin(folder, name);
+  std::string exact = host_path::Join(folder, name);
   if (lstat(exact.c_str(), &st) == 0) {
     stored.assign(name);
     return NO_ERROR;
   }
   if (errno != ENOENT) return ApiretFromErrno(errno);
-  detail::DirPtr dir(opendir(folder.c_str()));
+  UniqueDir dir(opendir(folder.c_str()));
   if (!dir) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
   while (dirent* e = readdir(dir.get())) {
-    if (EqualsIgnoreCase(e->d_name, name)) {
+    if (ascii::EqualIgnoreCase(e->d_name, name)) {
       stored = e->d_name;
       return NO_ERROR;
     }
@@ -93,7 +74,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
       if (pi < p.size() && p[pi] == '*') {
         starP = pi++;
         starN = ni;
-      } else if (pi < p.size() && (p[pi] == '?' || Upper(p[pi]) == Upper(n[ni]))) {
+      } else if (pi < p.size() && (p[pi] == '?' || ascii::Upper(p[pi]) == ascii::Upper(n[ni]))) {
         ++pi;
         ++ni;
       } else if (starP != std::string_view::npos) {
@@ -129,11 +110,11 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
   ULONG curDrive = 0;
   std::string curDir;
   APIRET curRc = ERROR_INVALID_DRIVE;
-  bool hasDrive = os2Path.size() >= 2 && os2Path[1] == ':' && IsLetter(os2Path[0]);
+  bool hasDrive = os2Path.size() >= 2 && os2Path[1] == ':' && ascii::IsLetter(os2Path[0]);
   bool relative = os2Path.size() <= (hasDrive ? 2u : 0u) || !IsSeparator(os2Path[hasDrive ? 2 : 0]);
   if (!hasDrive || relative) curRc = CurrentDriveAndDir(curDrive, curDir);
   if (hasDrive) {
-    letter = Upper(rest[0]);
+    letter = ascii::Upper(rest[0]);
     rest.remove_prefix(2);
   } else {
     if (curRc != NO_ERROR) return curRc;
@@ -210,8 +191,8 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
     } else if (rc != NO_ERROR) {
       return rc;
     }
-    host = detail::HostJoin(host, stored);
-    if (!last && !detail::IsDirectory(host)) return ERROR_PATH_NOT_FOUND;
+    host = host_path::Join(host, stored);
+    if (!last && !host_path::IsDirectory(host)) return ERROR_PATH_NOT_FOUND;
     if (i > 0) full += '\\';
     full += stored;
     if (last) out.name = stored;
@@ -232,7 +213,7 @@ APIRET ResolvePattern(std::string_view os2Spec, ResolvedPath& dir, std::string& 
   if (cut != std::string_view::npos) {
     dirPart = os2Spec.substr(0, cut + 1);
     pat = os2Spec.substr(cut + 1);
-  } else if (os2Spec.size() >= 2 && os2Spec[1] == ':' && IsLetter(os2Spec[0])) {
+  } else if (os2Spec.size() >= 2 && os2Spec[1] == ':' && ascii::IsLetter(os2Spec[0])) {
     dirPart = os2Spec.substr(0, 2);
     pat = os2Spec.substr(2);
   } else {
@@ -245,7 +226,7 @@ APIRET ResolvePattern(std::string_view os2Spec, ResolvedPath& dir, std::string& 
   APIRET rc = ResolvePath(dirText, Lookup::Existing, dir);
   if (rc == ERROR_FILE_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
   if (rc != NO_ERROR) return rc;
-  if (!detail::IsDirectory(dir.host)) return ERROR_PATH_NOT_FOUND;
+  if (!host_path::IsDirectory(dir.host)) return ERROR_PATH_NOT_FOUND;
   pattern.assign(pat);
   return NO_ERROR;
 }

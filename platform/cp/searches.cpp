@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
 
@@ -44,16 +47,10 @@ SearchTable& Searches() {
   return *table;
 }
 
+// Names that differ only in case still take a fixed order.
 bool LessIgnoreCase(const std::string& a, const std::string& b) {
-  auto upper = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int ca = upper(static_cast<unsigned char>(a[i]));
-    int cb = upper(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
+  int order = ascii::CompareIgnoreCase(a, b);
+  return order != 0 ? order < 0 : a < b;
 }
 
 ULONG AttributesOf(const std::string& name, const struct stat& st) {
@@ -139,14 +136,14 @@ APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
   if (APIRET rc = ResolvePattern(fileSpec, dir, pattern); rc != NO_ERROR) return rc;
   ULONG must = (flAttribute >> 8) & kAttrBits;
   ULONG may = (flAttribute & kAttrBits) | must;
-  detail::DirPtr d(opendir(dir.host.c_str()));
+  UniqueDir d(opendir(dir.host.c_str()));
   if (!d) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
   while (dirent* e = readdir(d.get())) {
     std::string name = e->d_name;
     if (name == "." || name == ".." || !ValidComponent(name) || name.size() > CCHMAXPATHCOMP - 1) continue;
     if (!WildcardMatch(pattern, name)) continue;
     FoundEntry found;
-    if (stat(detail::HostJoin(dir.host, name).c_str(), &found.st) != 0) continue;  // a dangling link
+    if (stat(host_path::Join(dir.host, name).c_str(), &found.st) != 0) continue;  // a dangling link
     found.attr = AttributesOf(name, found.st);
     if ((found.attr & FILE_DIRECTORY) && !(may & FILE_DIRECTORY)) continue;
     if ((found.attr & FILE_HIDDEN) && !(may & FILE_HIDDEN)) continue;

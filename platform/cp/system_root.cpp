@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 
@@ -37,9 +39,6 @@ SystemState& State() {
   return *state;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string CurrentHostDir() {
   std::string buf(PATH_MAX, '\0');
@@ -63,7 +62,7 @@ std::string ComputeRoot() {
   }
   if (root[0] != '/') {
     std::string cwd = CurrentHostDir();
-    if (!cwd.empty()) root = detail::HostJoin(cwd, root);
+    if (!cwd.empty()) root = host_path::Join(cwd, root);
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
@@ -73,12 +72,12 @@ std::string ComputeRoot() {
 APIRET MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return NO_ERROR;
   int err = errno;
-  if (err == EEXIST && detail::IsDirectory(path)) return NO_ERROR;
+  if (err == EEXIST && host_path::IsDirectory(path)) return NO_ERROR;
   return ApiretFromErrno(err);
 }
 
 APIRET MakeDirs(const std::string& path) {
-  if (detail::IsDirectory(path)) return NO_ERROR;
+  if (host_path::IsDirectory(path)) return NO_ERROR;
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     if (APIRET rc = MakeDirs(path.substr(0, slash)); rc != NO_ERROR) return rc;
@@ -87,18 +86,18 @@ APIRET MakeDirs(const std::string& path) {
 }
 
 std::string DriveLinkPath(char letter) {
-  return State().root + "/drives/" + Lower(letter) + ":";
+  return State().root + "/drives/" + ascii::Lower(letter) + ":";
 }
 
 APIRET DriveFolderUnlocked(char letter, std::string& hostFolder) {
   hostFolder.clear();
-  if (!IsLetter(letter)) return ERROR_INVALID_DRIVE;
+  if (!ascii::IsLetter(letter)) return ERROR_INVALID_DRIVE;
   std::string link = DriveLinkPath(letter);
   struct stat st;
   if (lstat(link.c_str(), &st) != 0) return ERROR_INVALID_DRIVE;
   std::unique_ptr<char, decltype(&free)> real(realpath(link.c_str(), nullptr), &free);
   if (!real) return ERROR_INVALID_DRIVE;
-  if (!detail::IsDirectory(real.get())) return ERROR_INVALID_DRIVE;
+  if (!host_path::IsDirectory(real.get())) return ERROR_INVALID_DRIVE;
   hostFolder = real.get();
   return NO_ERROR;
 }
@@ -136,26 +135,14 @@ std::string SeededConfigSys(char d) {
 // link to the final name, so the name never holds a partial file and an
 // existing one is never replaced.
 APIRET CreateNewFile(const std::string& folder, const std::string& name, const std::string& bytes) {
-  std::string tmpl = detail::HostJoin(folder, ".~seedXXXXXX");
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return ApiretFromErrno(errno);
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  int err = ok ? 0 : errno;
-  if (ok) (void)fchmod(fd, 0644);  // on failure it keeps mkstemp's owner-only mode
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  APIRET rc = NO_ERROR;
-  if (ok) {
-    std::string target = detail::HostJoin(folder, name);
+  std::string tmpl = host_path::Join(folder, ".~seedXXXXXX");
+  UniqueFd fd(mkstemp(tmpl.data()));
+  if (!fd) return ApiretFromErrno(errno);
+  APIRET rc = detail::WriteAll(fd.get(), bytes.data(), bytes.size());
+  if (rc == NO_ERROR) (void)fchmod(fd.get(), 0644);  // on failure it keeps mkstemp's owner-only mode
+  if (close(fd.Release()) != 0 && rc == NO_ERROR) rc = ApiretFromErrno(errno);
+  if (rc == NO_ERROR) {
+    std::string target = host_path::Join(folder, name);
     if (link(tmpl.c_str(), target.c_str()) != 0 && errno != EEXIST) {
       // A file system without hard links: a rename that refuses to replace.
       if (renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
@@ -163,8 +150,6 @@ APIRET CreateNewFile(const std::string& folder, const std::string& name, const s
       }
       if (errno != EEXIST) rc = ApiretFromErrno(errno);
     }
-  } else {
-    rc = ApiretFromErrno(err);
   }
   unlink(tmpl.c_str());
   return rc;
@@ -176,7 +161,7 @@ void RemoveTree(const std::string& path) {
     while (const dirent* e = readdir(d.get())) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      std::string child = detail::HostJoin(path, name);
+      std::string child = host_path::Join(path, name);
       struct stat st;
       if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
       else unlink(child.c_str());
@@ -201,14 +186,14 @@ APIRET MakeSeededFolder(const std::string& folder, char letter) {
   if (mkdtemp(tmpl.data()) == nullptr) return ApiretFromErrno(errno);
   APIRET rc = chmod(tmpl.c_str(), 0777 & ~CurrentUmask()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
   if (rc == NO_ERROR) rc = CreateNewFile(tmpl, "CONFIG.SYS", SeededConfigSys(letter));
-  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "OS2"));
-  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "OS2/HELP"));
-  if (rc == NO_ERROR) rc = MakeDir(detail::HostJoin(tmpl, "DESKTOP"));
+  if (rc == NO_ERROR) rc = MakeDir(host_path::Join(tmpl, "OS2"));
+  if (rc == NO_ERROR) rc = MakeDir(host_path::Join(tmpl, "OS2/HELP"));
+  if (rc == NO_ERROR) rc = MakeDir(host_path::Join(tmpl, "DESKTOP"));
   if (rc == NO_ERROR &&
       renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) {
     return NO_ERROR;
   }
-  if (rc == NO_ERROR) rc = errno == EEXIST && detail::IsDirectory(folder) ? NO_ERROR : ApiretFromErrno(errno);
+  if (rc == NO_ERROR) rc = errno == EEXIST && host_path::IsDirectory(folder) ? NO_ERROR : ApiretFromErrno(errno);
   RemoveTree(tmpl);
   return rc;
 }
@@ -221,9 +206,9 @@ APIRET EnsureUnlocked() {
   }
   if (s.bootLetter == 0) {
     s.bootLetter = 'C';
-    if (const char* b = getenv("OS2_BOOT_DRIVE"); b != nullptr && IsLetter(b[0]) &&
+    if (const char* b = getenv("OS2_BOOT_DRIVE"); b != nullptr && ascii::IsLetter(b[0]) &&
                                                   (b[1] == '\0' || (b[1] == ':' && b[2] == '\0'))) {
-      s.bootLetter = Upper(b[0]);
+      s.bootLetter = ascii::Upper(b[0]);
     }
   }
   if (s.ensured) return NO_ERROR;
@@ -247,7 +232,7 @@ APIRET EnsureUnlocked() {
   // user links a drive to is never written to, and what the user deletes
   // from drive_c later stays deleted.
   if (len > 0 && std::string_view(target, static_cast<size_t>(len)) == "../drive_c" &&
-      !detail::IsDirectory(driveC)) {
+      !host_path::IsDirectory(driveC)) {
     APIRET rc = s.bootLetter == 'C' ? MakeSeededFolder(driveC, 'C') : MakeDir(driveC);
     if (rc != NO_ERROR) return rc;
   }
@@ -272,13 +257,13 @@ namespace detail {
 
 std::string TrackedDir(char letter) {
   std::lock_guard lock(State().mutex);
-  if (!IsLetter(letter)) return {};
-  return State().trackedDirs[static_cast<size_t>(Upper(letter) - 'A')];
+  if (!ascii::IsLetter(letter)) return {};
+  return State().trackedDirs[static_cast<size_t>(ascii::Upper(letter) - 'A')];
 }
 
 void SetTrackedDir(char letter, std::string dir) {
   std::lock_guard lock(State().mutex);
-  if (IsLetter(letter)) State().trackedDirs[static_cast<size_t>(Upper(letter) - 'A')] = std::move(dir);
+  if (ascii::IsLetter(letter)) State().trackedDirs[static_cast<size_t>(ascii::Upper(letter) - 'A')] = std::move(dir);
 }
 
 }  // namespace detail

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
 
@@ -31,10 +32,7 @@ constexpr char kCtrlZ = '\x1a';
 
 class TextFile {
  public:
-  explicit TextFile(int fd) : fd_(fd) {}
-  ~TextFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit TextFile(UniqueFd fd) : fd_(std::move(fd)) {}
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -93,7 +91,7 @@ class TextFile {
       }
       size_t written = 0;
       while (written < n) {
-        ssize_t w = ::write(fd_, chunk.data() + written, n - written);
+        ssize_t w = ::write(fd_.get(), chunk.data() + written, n - written);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return static_cast<ssize_t>(consumed);  // an error: glibc marks the stream
         written += static_cast<size_t>(w);
@@ -106,12 +104,12 @@ class TextFile {
   int Seek(off64_t* offset, int whence) {
     off64_t target;
     if (whence == SEEK_CUR) {
-      off64_t here = ::lseek64(fd_, 0, SEEK_CUR);
+      off64_t here = ::lseek64(fd_.get(), 0, SEEK_CUR);
       if (here < 0) return -1;
       target = here - static_cast<off64_t>(len_ - pos_) + *offset;
-      target = ::lseek64(fd_, target, SEEK_SET);
+      target = ::lseek64(fd_.get(), target, SEEK_SET);
     } else {
-      target = ::lseek64(fd_, *offset, whence);
+      target = ::lseek64(fd_.get(), *offset, whence);
     }
     if (target < 0) return -1;
     pos_ = len_ = 0;
@@ -121,8 +119,7 @@ class TextFile {
   }
 
   int Close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
+    int rc = ::close(fd_.Release());
     return rc == 0 ? 0 : EOF;
   }
 
@@ -136,7 +133,7 @@ class TextFile {
       pos_ = 0;
     }
     for (;;) {
-      ssize_t n = ::read(fd_, raw_.data() + len_, raw_.size() - len_);
+      ssize_t n = ::read(fd_.get(), raw_.data() + len_, raw_.size() - len_);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         error_ = true;
@@ -149,7 +146,7 @@ class TextFile {
     }
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::array<char, 8192> raw_{};
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
@@ -237,24 +234,26 @@ FILE* os2_fopen(const char* path, const char* mode) {
       return nullptr;
     }
   }
-  int fd = ::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  UniqueFd fd(::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666));
+  if (!fd) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fd.Reset();
     errno = EISDIR;
     return nullptr;
   }
   if (m->binary) {
-    FILE* f = fdopen(fd, m->stdioMode);
+    FILE* f = fdopen(fd.get(), m->stdioMode);
     if (f == nullptr) {
       int err = errno;
-      ::close(fd);
+      fd.Reset();
       errno = err;
+      return nullptr;
     }
+    fd.Release();  // the stream owns it now
     return f;
   }
-  auto file = std::make_unique<TextFile>(fd);
+  auto file = std::make_unique<TextFile>(std::move(fd));
   cookie_io_functions_t io{CookieRead, CookieWrite, CookieSeek, CookieClose};
   FILE* f = fopencookie(file.get(), m->stdioMode, io);
   if (f == nullptr) return nullptr;  // the cookie closes its descriptor

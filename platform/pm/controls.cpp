@@ -3,6 +3,7 @@
 // back end before the owner hears of it.
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "platform/pm/internal.h"
 
 namespace pm::internal {
@@ -35,12 +36,12 @@ LONG InsertItem(Record& r, LONG where, const char* text) {
   } else if (where == LIT_SORTASCENDING) {
     // Before the first entry that sorts after it, so after equal ones.
     auto it = std::find_if(w.items.begin(), w.items.end(), [&](const std::string& e) {
-      return CompareIgnoringCase(e, item) > 0;
+      return ascii::CompareIgnoreCase(e, item, ascii::Lower) > 0;
     });
     index = LONG(it - w.items.begin());
   } else if (where == LIT_SORTDESCENDING) {
     auto it = std::find_if(w.items.begin(), w.items.end(), [&](const std::string& e) {
-      return CompareIgnoringCase(e, item) < 0;
+      return ascii::CompareIgnoreCase(e, item, ascii::Lower) < 0;
     });
     index = LONG(it - w.items.begin());
   } else if (where >= 0) {
@@ -63,7 +64,7 @@ LONG Search(const Window& w, ULONG flags, LONG start, const char* text) {
   std::string_view want(text);
   bool caseSensitive = flags & LSS_CASESENSITIVE;
   auto same = [&](std::string_view a, std::string_view b) {
-    return caseSensitive ? a == b : EqualIgnoringCase(a, b);
+    return caseSensitive ? a == b : ascii::EqualIgnoreCase(a, b);
   };
   auto matches = [&](std::string_view item) {
     if (flags & LSS_PREFIX) return item.size() >= want.size() && same(item.substr(0, want.size()), want);

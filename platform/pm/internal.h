@@ -78,10 +78,6 @@ ULONG SetCheck(HWND hwnd, ULONG state);
 // owner; an auto check box toggles and tells its owner (BN_CLICKED).
 void Click(HWND hwnd);
 
-// ASCII case folding of letters, as the list box compares.
-int CompareIgnoringCase(std::string_view a, std::string_view b);
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 // Copies text into buf of cch bytes: at most cch - 1 characters and a
 // terminator. Returns the number of characters copied (0 when cch < 1).
 LONG CopyOut(std::string_view text, LONG cch, char* buf);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/le.h"
 #include "platform/pm/internal.h"
 
 namespace pm {
@@ -87,23 +88,6 @@ bool IsShowing(const Window& w) {
   return at == nullptr;  // a parent that is gone leaves nothing to hide it
 }
 
-int CompareIgnoringCase(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareIgnoringCase(a, b) == 0;
-}
-
 LONG CopyOut(std::string_view text, LONG cch, char* buf) {
   if (cch < 1 || buf == nullptr) return 0;
   size_t n = std::min(text.size(), size_t(cch - 1));
@@ -122,9 +106,7 @@ const Window* Find(HWND hwnd) {
 std::optional<LONG> ForegroundColorIndex(const Window& w) {
   for (const PresParam& pp : w.presParams) {
     if (pp.id == PP_FOREGROUNDCOLORINDEX && pp.value.size() == 4) {
-      uint32_t v = uint32_t(pp.value[0]) | uint32_t(pp.value[1]) << 8 |
-                   uint32_t(pp.value[2]) << 16 | uint32_t(pp.value[3]) << 24;
-      return LONG(v);
+      return LONG(le::Load32(pp.value.data()));
     }
   }
   return std::nullopt;

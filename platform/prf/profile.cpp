@@ -83,13 +83,6 @@ bool Write(Change change) {
   return db.Commit();
 }
 
-bool RunStatement(ProfileDb& db, Statement& statement, const char* what) {
-  if (!statement.ok()) return db.Fail(statement.prepareResult(), what);
-  int rc = statement.Step();
-  if (rc != SQLITE_DONE) return db.Fail(rc, what);
-  return true;
-}
-
 bool StoreValue(PCSZ app, PCSZ key, const void* data, size_t size) {
   return Write([&](ProfileDb& db) {
     Statement upsert(db,

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/host_path.h"
 #include "platform/cp/system.h"
 
 namespace os2::prf {
@@ -97,10 +98,7 @@ void CheckpointAtExit(const std::string& path) {
 }  // namespace
 
 std::string ProfilePath() {
-  std::string path = RootDir();
-  if (path.empty() || path.back() != '/') path += '/';
-  path += "profile.sqlite";
-  return path;
+  return host_path::Join(RootDir(), "profile.sqlite");
 }
 
 ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
@@ -231,6 +229,13 @@ Statement::Statement(ProfileDb& db, const char* sql) {
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+bool RunStatement(ProfileDb& db, Statement& statement, std::string_view what) {
+  if (!statement.ok()) return db.Fail(statement.prepareResult(), what);
+  int rc = statement.Step();
+  if (rc != SQLITE_DONE) return db.Fail(rc, what);
+  return true;
+}
 
 void Statement::BindText(int index, std::string_view text) {
   sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);

@@ -96,6 +96,10 @@ class Statement {
   int prepareRc_ = SQLITE_MISUSE;
 };
 
+// Runs a statement that returns no rows (INSERT, UPDATE, DELETE) to its
+// end; false after telling what failed through db.Fail.
+bool RunStatement(ProfileDb& db, Statement& statement, std::string_view what);
+
 // The host path of profile.sqlite in the current system root.
 std::string ProfilePath();
 

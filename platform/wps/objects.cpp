@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ascii.h"
 #include "platform/cp/system.h"
 #include "platform/prf/profile_db.h"
 
@@ -22,6 +23,7 @@ namespace os2::wps {
 namespace {
 
 using prf::ProfileDb;
+using prf::RunStatement;
 using prf::Statement;
 
 constexpr const char* kSchema =
@@ -41,16 +43,6 @@ constexpr std::string_view kDesktopId = "<WP_DESKTOP>";
 constexpr std::string_view kFolderClass = "WPFolder";
 constexpr std::string_view kProgramClass = "WPProgram";
 constexpr std::string_view kShadowClass = "WPShadow";
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsObjectId(std::string_view text) {
   return text.size() > 2 && text.front() == '<' && text.back() == '>';
@@ -153,7 +145,7 @@ std::optional<StoredObject> FindByTitle(ProfileDb& db, std::string_view classNam
 // The folder (OS/2 path) that a location names; false after saying why.
 bool ResolveLocation(ProfileDb& db, const char* location, std::string& folder, const char* title) {
   std::string_view text = location;
-  if (EqualsIgnoringCase(text, kDesktopId)) {
+  if (ascii::EqualIgnoreCase(text, kDesktopId)) {
     std::string desktop = std::string(1, BootDriveLetter()) + ":\\DESKTOP";
     return EnsureFolder(desktop, folder, title);
   }
@@ -219,13 +211,6 @@ bool ResolveShadowTarget(ProfileDb& db, const std::string* shadowId, std::string
   return true;
 }
 
-bool Exec(ProfileDb& db, Statement& statement, const char* what) {
-  if (!statement.ok()) return db.Fail(statement.prepareResult(), what);
-  int rc = statement.Step();
-  if (rc != SQLITE_DONE) return db.Fail(rc, what);
-  return true;
-}
-
 HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG flags) {
   if (!className || !title || !location)
     return Refuse(title, "class, title and location are needed");
@@ -238,7 +223,7 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
   std::string setup = setupText ? setupText : "";
   auto settings = ParseSetup(setup);
   const std::string* objectId = FindSetting(settings, "OBJECTID");
-  if (objectId && (!IsObjectId(*objectId) || EqualsIgnoringCase(*objectId, kDesktopId)))
+  if (objectId && (!IsObjectId(*objectId) || ascii::EqualIgnoreCase(*objectId, kDesktopId)))
     return Refuse(title, "an object id has the form <NAME> and must not be the desktop's",
                   *objectId);
 
@@ -281,7 +266,7 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
       update.BindText(3, physical);
       update.BindInt(4, static_cast<long long>(existing->handle - kHandleBase));
     }
-    if (!Exec(db, update, "update an object") || !db.Commit())
+    if (!RunStatement(db, update, "update an object") || !db.Commit())
       return Refuse(title, "the object cannot be saved");
     return existing->handle;
   }
@@ -289,7 +274,7 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
   if (existing) {  // CO_REPLACEIFEXISTS: a new object takes the old one's place
     Statement remove(db, "DELETE FROM wps_objects WHERE id = ?1");
     if (remove.ok()) remove.BindInt(1, static_cast<long long>(existing->handle - kHandleBase));
-    if (!Exec(db, remove, "replace an object")) return Refuse(title, "the object cannot be saved");
+    if (!RunStatement(db, remove, "replace an object")) return Refuse(title, "the object cannot be saved");
   }
 
   std::string physical;
@@ -316,7 +301,7 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
     }
     insert.BindText(7, physical);
   }
-  if (!Exec(db, insert, "save an object")) return Refuse(title, "the object cannot be saved");
+  if (!RunStatement(db, insert, "save an object")) return Refuse(title, "the object cannot be saved");
   long long row = sqlite3_last_insert_rowid(db.handle());
   if (!db.Commit()) return Refuse(title, "the object cannot be saved");
   return static_cast<HOBJECT>(row) + kHandleBase;
@@ -345,7 +330,7 @@ const std::string* FindSetting(const std::vector<std::pair<std::string, std::str
                                std::string_view key) {
   const std::string* found = nullptr;
   for (const auto& [name, value] : pairs) {
-    if (EqualsIgnoringCase(name, key)) found = &value;
+    if (ascii::EqualIgnoreCase(name, key)) found = &value;
   }
   return found;
 }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/ascii.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
 
@@ -33,14 +34,6 @@ const char kUsageText[] =
 int Usage(const std::string& wrong) {
   std::fprintf(stderr, "pack: %s\n%s", wrong.c_str(), kUsageText);
   return kUsage;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(const std::string& s) {
-  std::string t = s;
-  for (char& c : t) c = Lower(c);
-  return t;
 }
 
 // "\VORBEX", "VORBEX\", "/VORBEX" -> "\VORBEX"; "\" or "" -> "".
@@ -112,7 +105,7 @@ int main(int argc, char** argv) {
                      in.stored.c_str(), why.c_str());
         return kFailed;
       }
-      if (!seen.insert(Folded(in.stored)).second) {
+      if (!seen.insert(ascii::Lowered(in.stored)).second) {
         std::fprintf(stderr, "pack: two files would be stored as %s\n", in.stored.c_str());
         return kFailed;
       }

@@ -11,6 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "common/ascii.h"
+#include "common/host_path.h"
+#include "common/le.h"
 #include "formats/dialog_template.h"
 #include "platform/os2.h"
 #include "tools/rc/names.h"
@@ -21,23 +24,9 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr uint64_t kMaxResourceSize = 0xFFFFFFFFu;
 
-std::string DirOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& message) {
@@ -124,10 +113,10 @@ class Lexer {
   // include directories.
   std::optional<std::string> Locate(const std::string& name, const std::string& fromFile) const {
     if (!name.empty() && name[0] == '/') return IsRegularFile(name) ? std::optional(name) : std::nullopt;
-    std::string beside = DirOf(fromFile) + "/" + name;
+    std::string beside = host_path::Join(host_path::Parent(fromFile), name);
     if (IsRegularFile(beside)) return beside;
     for (const auto& dir : includeDirs_) {
-      std::string p = dir + "/" + name;
+      std::string p = host_path::Join(dir, name);
       if (IsRegularFile(p)) return p;
     }
     return std::nullopt;
@@ -332,7 +321,7 @@ class Lexer {
         Fail(path, line, "#include needs \"file\" or <file>");
       }
       std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
-      if (EqualsNoCase(base, "os2.h")) return;  // its names are built in
+      if (ascii::EqualIgnoreCase(base, "os2.h")) return;  // its names are built in
       auto found = Locate(file, path);
       if (!found) Fail(path, line, "file not found: " + file);
       Open(*found, path, line);
@@ -380,7 +369,7 @@ class Parser {
   }
   bool PeekKeyword(std::string_view kw) {
     const Token& t = Peek();
-    return t.kind == Tok::Word && EqualsNoCase(t.text, kw);
+    return t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, kw);
   }
 
   void Expect(Tok kind, const char* what) {
@@ -521,13 +510,13 @@ class ScriptCompiler {
       Token t = p_.Next();
       if (t.kind == Tok::End) break;
       if (t.kind != Tok::Word) Fail(t.file, t.line, "expected a statement, found " + Describe(t));
-      if (EqualsNoCase(t.text, "DLGTEMPLATE"))
+      if (ascii::EqualIgnoreCase(t.text, "DLGTEMPLATE"))
         DlgTemplate(t);
-      else if (EqualsNoCase(t.text, "ICON") || EqualsNoCase(t.text, "POINTER"))
+      else if (ascii::EqualIgnoreCase(t.text, "ICON") || ascii::EqualIgnoreCase(t.text, "POINTER"))
         FileResource(t, RT_POINTER);
-      else if (EqualsNoCase(t.text, "RESOURCE"))
+      else if (ascii::EqualIgnoreCase(t.text, "RESOURCE"))
         FileResource(t, 0);
-      else if (EqualsNoCase(t.text, "CODEPAGE"))
+      else if (ascii::EqualIgnoreCase(t.text, "CODEPAGE"))
         codepage_ = uint16_t(p_.Ranged("code page", 1, 65535));
       else
         Fail(t.file, t.line, "unknown statement " + Describe(t));
@@ -578,14 +567,14 @@ class ScriptCompiler {
   // BEGIN or {; gives the token so that a missing END can name it.
   Token Begin() {
     Token t = p_.Next();
-    if (t.kind == Tok::LBrace || (t.kind == Tok::Word && EqualsNoCase(t.text, "BEGIN"))) return t;
+    if (t.kind == Tok::LBrace || (t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, "BEGIN"))) return t;
     Fail(t.file, t.line, "expected BEGIN, found " + Describe(t));
   }
   bool AtEnd(const Token& begin) {
     const Token& t = p_.Peek();
     if (t.kind == Tok::End)
       Fail(begin.file, begin.line, "block has no END (unterminated block)");
-    return t.kind == Tok::RBrace || (t.kind == Tok::Word && EqualsNoCase(t.text, "END"));
+    return t.kind == Tok::RBrace || (t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, "END"));
   }
 
   void DlgTemplate(const Token& statement) {
@@ -594,7 +583,7 @@ class ScriptCompiler {
     Token begin = Begin();
     if (AtEnd(begin)) Fail(begin.file, begin.line, "DLGTEMPLATE without a DIALOG");
     Token dialog = p_.Next();
-    if (dialog.kind != Tok::Word || !EqualsNoCase(dialog.text, "DIALOG"))
+    if (dialog.kind != Tok::Word || !ascii::EqualIgnoreCase(dialog.text, "DIALOG"))
       Fail(dialog.file, dialog.line, "expected DIALOG, found " + Describe(dialog));
     formats::DialogTemplate dlg;
     dlg.codepage = codepage_;
@@ -660,7 +649,7 @@ class ScriptCompiler {
     };
     formats::TemplateItem item;
     if (kw.kind != Tok::Word) Fail(kw.file, kw.line, "expected a control, found " + Describe(kw));
-    if (EqualsNoCase(kw.text, "CONTROL")) {
+    if (ascii::EqualIgnoreCase(kw.text, "CONTROL")) {
       item.text = Text();
       Comma();
       item.id = ItemId();
@@ -680,7 +669,7 @@ class ScriptCompiler {
     } else {
       const ShortForm* form = nullptr;
       for (const auto& f : kForms)
-        if (EqualsNoCase(kw.text, f.keyword)) form = &f;
+        if (ascii::EqualIgnoreCase(kw.text, f.keyword)) form = &f;
       if (!form) Fail(kw.file, kw.line, "unknown control " + Describe(kw));
       item.classId = uint16_t(form->cls);
       if (form->hasText) {
@@ -736,7 +725,7 @@ class ScriptCompiler {
           pp.value.push_back(0);
         } else {
           uint32_t v = p_.Bits32();
-          for (int k = 0; k < 4; ++k) pp.value.push_back(uint8_t(v >> (8 * k)));
+          le::Append32(pp.value, v);
         }
       } while (p_.Peek().kind == Tok::Comma && (p_.Next(), true));
       if (pp.value.size() > 0xFFFF) Fail(p_.Peek().file, p_.Peek().line, "presentation parameter too long");
