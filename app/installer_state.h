@@ -38,7 +38,7 @@ struct InstallerState {
   FILE *InstallLog;  // the progress log, or null
   ULONG running;     // keeps the message loop going
   ULONG configChanged;
-  HWND helpList;     // list box 1002
+  HWND helpList;  // list box 1002
 
   // Shared, one use at a time: a CONFIG.SYS line, message texts and
   // captions, command lines, object setup strings.
@@ -63,6 +63,12 @@ char *JoinPath(const char *dir, const char *name);
 // True when a search for path (FILE_ARCHIVED: ordinary files, read-only ones
 // too, no directories, hidden or system files) finds an entry.
 int FileExists(const char *path);
+
+// Marks a call whose result the step does not look at on purpose; a comment
+// beside it says why. (Presentation Manager calls and the answers of error
+// boxes are never examined and go unmarked.)
+template <typename T>
+inline void IgnoreResult(T) {}
 
 // Copies src into a field of size cb, cut to cb - 1 characters.
 void CopyText(char *dst, size_t cb, const char *src);

@@ -89,8 +89,8 @@ int PrepareConfigSys(HWND dialog) {
   FILEFINDBUF3 found;
   memset(&found, 0, sizeof found);
   ULONG count = 1;
-  rc = DosFindFirst(installer.config.configSysPath, &search, FILE_ARCHIVED, &found, sizeof found, &count,
-                    FIL_STANDARD);
+  rc = DosFindFirst(installer.config.configSysPath, &search, FILE_ARCHIVED, &found, sizeof found,
+                    &count, FIL_STANDARD);
   if (rc != NO_ERROR) {
     ReportError(dialog, "@Find CONFIG.SYS", rc);
     return 0;
@@ -116,7 +116,8 @@ int PrepareConfigSys(HWND dialog) {
   for (n = 1; n <= kLastBackup; ++n) {
     char digits[16];
     int len = snprintf(digits, sizeof digits, "%.8d", n);
-    snprintf(installer.config.backupPath, kDirSize, "%c:\\%s%.3s", letter, "CONFIG.", digits + len - 3);
+    snprintf(installer.config.backupPath, kDirSize, "%c:\\%s%.3s", letter, "CONFIG.",
+             digits + len - 3);
     if (!FileExists(installer.config.backupPath)) break;
   }
   if (n > kLastBackup) {
@@ -159,8 +160,7 @@ static size_t ReadPiece() {
 // they are: each piece is copied through as it comes, the directory is
 // looked for across the whole line and, when absent, added at the line's
 // real end.
-static void HandleStatementLine(const char *statementName, const char *directory,
-                                size_t firstLen) {
+static void HandleStatementLine(const char *statementName, const char *directory, size_t firstLen) {
   size_t dirLen = strlen(directory);
   char *carry = installer.config.carry;
   size_t carryLen = 0;
@@ -227,7 +227,9 @@ static void HandleStatementLine(const char *statementName, const char *directory
 
 int AddToPathStatement(const char *statementName, const char *directory) {
   // Never a pass over streams that did not open.
-  if (!installer.config.prepared || installer.config.broken || !installer.config.workingIn || !installer.config.scratchOut) return 0;
+  if (!installer.config.prepared || installer.config.broken || !installer.config.workingIn ||
+      !installer.config.scratchOut)
+    return 0;
 
   size_t nameLen = strlen(statementName);
   int handled = 0;
@@ -268,7 +270,7 @@ void CycleWorkingFiles() {
   int writeFailed = ferror(installer.config.scratchOut) != 0;
   if (fclose(installer.config.scratchOut) != 0) writeFailed = 1;
   installer.config.scratchOut = NULL;
-  fclose(installer.config.workingIn);
+  IgnoreResult(fclose(installer.config.workingIn));  // only read
   installer.config.workingIn = NULL;
   if (writeFailed) {
     WorkingFileFailure("Write working copy of CONFIG.SYS", installer.config.scratchPath,
@@ -294,7 +296,8 @@ int CommitConfigSys(HWND dialog, ULONG writeBack) {
   if (!installer.config.prepared) return 0;
   installer.config.prepared = 0;
   CloseWorkingFiles();
-  os2_remove(installer.config.scratchPath);
+  // An empty scratch file left behind is emptied by the next update's "w+".
+  IgnoreResult(os2_remove(installer.config.scratchPath));
   // A pass that failed has reported itself; what it left must not be
   // written anywhere.
   if (installer.config.broken) return 0;
@@ -331,7 +334,8 @@ int CommitConfigSys(HWND dialog, ULONG writeBack) {
     return 0;
   }
 
-  os2_remove(installer.config.workingCopyPath);
+  // The update is done; a working copy left behind is replaced by the next one.
+  IgnoreResult(os2_remove(installer.config.workingCopyPath));
   DosSleep(kPauseMs);
   return 1;
 }

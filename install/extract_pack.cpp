@@ -85,7 +85,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
     rc = os2_errno_code(writeError);
     LogWrite("->Error - writing %s failed rc = %d\n", packFileName, (int)rc);
     packPath = JoinPath(packDir, packFileName);
-    if (packPath) os2_remove(packPath);
+    if (packPath) IgnoreResult(os2_remove(packPath));  // the failure is reported either way
     snprintf(caption, sizeof caption, "@Create %s", logLabel);
     ReportError(dialog, caption, rc);
     DosFreeResource(bytes);
@@ -116,7 +116,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   char quoted[kQuotedSize];
   if (QuotedPackPath(packDir, packFileName, quoted, sizeof quoted)) {
     snprintf(installer.text, sizeof installer.text, "del %s", quoted);
-    os2_system(installer.text);
+    IgnoreResult(os2_system(installer.text));
   }
 
   DosFreeResource(bytes);

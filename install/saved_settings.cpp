@@ -14,11 +14,12 @@ static ULONG ProfileFailureCode() {
 
 // The read lengths are not examined: a missing key gives its default.
 void LoadSavedPaths() {
-  PrfQueryProfileString(kProfile, kApplication, "ipm", "C:\\VORBEX", installer.installDir,
-                        kDirSize);
-  PrfQueryProfileString(kProfile, kApplication, "hpp", "", installer.helpDir, kDirSize);
-  PrfQueryProfileString(kProfile, kApplication, "spp2", "C:\\VORBEX\\NELKA", installer.sampleDir,
-                        kDirSize);
+  IgnoreResult(PrfQueryProfileString(kProfile, kApplication, "ipm", "C:\\VORBEX",
+                                     installer.installDir, kDirSize));
+  IgnoreResult(
+      PrfQueryProfileString(kProfile, kApplication, "hpp", "", installer.helpDir, kDirSize));
+  IgnoreResult(PrfQueryProfileString(kProfile, kApplication, "spp2", "C:\\VORBEX\\NELKA",
+                                     installer.sampleDir, kDirSize));
 }
 
 // A write that fails is reported, once, and the rest are not tried: the

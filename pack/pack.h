@@ -71,7 +71,6 @@ struct ExtendedAttribute {
 // Typed EA values.
 constexpr uint16_t kEaBinary = 0xFFFE;
 constexpr uint16_t kEaText = 0xFFFD;
-constexpr uint16_t kEaIcon = 0xFFF9;
 constexpr uint16_t kEaMultiValued = 0xFFDF;   // each entry with its own type
 constexpr uint16_t kEaMultiOneType = 0xFFDE;  // one type for all entries
 

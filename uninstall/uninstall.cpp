@@ -57,17 +57,19 @@ int RunUninstall(HWND owner) {
     if (!DeleteFileWithLog(owner, installer.installDir, "vorbex.exe", 0)) return 0;
     if (!DeleteFileWithLog(owner, installer.installDir, "vorbex.hlp", 0)) return 0;
     if (!DeleteFileWithLog(owner, installer.installDir, "vorbex.inf", 0)) return 0;
-    DeleteAllInDirectory(owner, installer.installDir, "*.*");
+    // A group that could not be cleared has shown its box; the removal goes
+    // on with the next one.
+    IgnoreResult(DeleteAllInDirectory(owner, installer.installDir, "*.*"));
   }
 
   // The label completes "Confirm delete of %s files in %s" and "Delete %s
   // files": "nelka" reads "nelka files" in both.
   if (ConfirmDirectoryDelete(owner, installer.sampleDir, "*.*", "nelka")) {
-    DeleteAllInDirectory(owner, installer.sampleDir, "*.*");
+    IgnoreResult(DeleteAllInDirectory(owner, installer.sampleDir, "*.*"));
     if (ComposeSampleSubDir(owner, "\\csource"))
-      DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*");
+      IgnoreResult(DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*"));
     if (ComposeSampleSubDir(owner, "\\dialogs"))
-      DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*");
+      IgnoreResult(DeleteAllInDirectory(owner, installer.sampleSubDir, "*.*"));
   }
 
   DeleteSavedSettings(owner);

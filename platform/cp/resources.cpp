@@ -43,7 +43,6 @@ struct Bound {
 
 struct State {
   std::mutex mutex;
-  std::string path = "/proc/self/exe";
   bool loaded = false;
   Mapping mapping;
   std::map<std::pair<ULONG, ULONG>, Bound> table;
@@ -62,7 +61,7 @@ State& S() {
 void LoadLocked(State& s) {
   if (s.loaded) return;
   s.loaded = true;
-  Mapping m = MapFile(s.path);
+  Mapping m = MapFile("/proc/self/exe");
   if (!m.data) return;
   formats::ResourceTable table;
   if (formats::ReadTable({m.data, m.size}, table) != formats::TableStatus::Valid) {
@@ -101,16 +100,6 @@ APIRET Find(HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data
   State& s = S();
   std::lock_guard lock(s.mutex);
   return FindLocked(s, module, type, id, data);
-}
-
-void SetExecutablePathForTesting(const std::string& path) {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  s.path = path;
-  // A mapping already made stays (pointers may point into it), but the
-  // next Find reads the new file.
-  s.loaded = false;
-  s.table.clear();
 }
 
 void AddResourceForTesting(ULONG type, ULONG id, std::vector<uint8_t> data) {

@@ -17,10 +17,6 @@ namespace os2::res {
 // ERROR_INVALID_PARAMETER, as the system answers for an id it does not hold.
 APIRET Find(HMODULE module, ULONG type, ULONG id, std::span<const uint8_t>& data);
 
-// For tests and tools: use this file instead of /proc/self/exe. Call before
-// the first Find.
-void SetExecutablePathForTesting(const std::string& path);
-
 // For tests: a resource of module 0 that Find returns before looking at the
 // executable (checksum not applied).
 void AddResourceForTesting(ULONG type, ULONG id, std::vector<uint8_t> data);

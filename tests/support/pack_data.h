@@ -31,9 +31,9 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
 
 // Text, binary-like structure and runs, mixed: many table recycles.
 inline std::vector<uint8_t> MixedData(size_t n, uint32_t seed) {
-  static const char* const kWords[] = {"the ", "install ", "directory ", "pack ", "member ",
-                                       "VORBEX ", "config ", "path\r\n", "OS/2 ", "help ",
-                                       "0x1F3A, ", "return code ", "\tint i = 0;\n"};
+  static const char* const kWords[] = {
+      "the ",     "install ", "directory ", "pack ",    "member ",      "VORBEX ",       "config ",
+      "path\r\n", "OS/2 ",    "help ",      "0x1F3A, ", "return code ", "\tint i = 0;\n"};
   std::vector<uint8_t> out;
   out.reserve(n);
   uint32_t x = seed ? seed : 1;
@@ -49,7 +49,8 @@ inline std::vector<uint8_t> MixedData(size_t n, uint32_t seed) {
       const char* w = kWords[next() % (sizeof kWords / sizeof *kWords)];
       while (*w && out.size() < n) out.push_back(static_cast<uint8_t>(*w++));
     } else if (kind < 8) {
-      for (uint32_t i = next() % 64; i > 0 && out.size() < n; --i) out.push_back(static_cast<uint8_t>(next()));
+      for (uint32_t i = next() % 64; i > 0 && out.size() < n; --i)
+        out.push_back(static_cast<uint8_t>(next()));
     } else {
       uint8_t b = static_cast<uint8_t>(next());
       for (uint32_t i = next() % 300; i > 0 && out.size() < n; --i) out.push_back(b);

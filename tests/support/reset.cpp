@@ -12,7 +12,8 @@
 namespace test_support {
 
 void ResetEverything() {
-  for (FILE* stream : {installer.InstallLog, installer.config.workingIn, installer.config.scratchOut}) {
+  for (FILE* stream :
+       {installer.InstallLog, installer.config.workingIn, installer.config.scratchOut}) {
     if (stream) fclose(stream);
   }
   memset(&installer, 0, sizeof installer);
