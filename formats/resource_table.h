@@ -1,8 +1,9 @@
 // The resource table: the resources of an executable with their checksums,
 // as rc writes it and DosGetResource reads it. The table is a run of bytes
-// that ends with its trailer; rc appends it to the executable. All integers
-// little endian; offsets count from the first byte of the run the table is
-// read from (the whole file):
+// that ends with its trailer; an executable carries it as the content of
+// its ELF section ".os2res" (formats/elf_section.h). All integers little
+// endian; offsets count from the first byte of the run the table is read
+// from (the section's content):
 //
 //   data     the bytes of each resource, one after the other
 //   entries  count entries of 24 bytes, in the order written:

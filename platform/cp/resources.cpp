@@ -1,5 +1,7 @@
-// Resources of the running executable: the table that tools/rc appends to
-// the file, read once through a read-only mapping of the whole file.
+// Resources of the running executable: the table that tools/rc binds into
+// its ELF section ".os2res", found through the section header table and read
+// once through a read-only mapping of the whole file (so a resource is
+// handed out where it lies, never copied).
 #include "platform/cp/resources.h"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "common/unique_fd.h"
+#include "formats/elf_section.h"
 #include "formats/resource_table.h"
 
 namespace os2::res {
@@ -45,6 +48,7 @@ struct State {
   std::mutex mutex;
   bool loaded = false;
   Mapping mapping;
+  const uint8_t* tableBase = nullptr;  // the section's first byte, in mapping
   std::map<std::pair<ULONG, ULONG>, Bound> table;
   std::map<std::pair<ULONG, ULONG>, std::vector<uint8_t>> testing;
   // Pointers handed out by DosGetResource and not yet freed, with their count.
@@ -63,12 +67,16 @@ void LoadLocked(State& s) {
   s.loaded = true;
   Mapping m = MapFile("/proc/self/exe");
   if (!m.data) return;
+  std::span<const uint8_t> bytes;
   formats::ResourceTable table;
-  if (formats::ReadTable({m.data, m.size}, table) != formats::TableStatus::Valid) {
+  if (formats::FindSection({m.data, m.size}, formats::kResourceSection, bytes) !=
+          formats::SectionStatus::Found ||
+      formats::ReadTable(bytes, table) != formats::TableStatus::Valid) {
     ::munmap(const_cast<uint8_t*>(m.data), m.size);
     return;
   }
   s.mapping = m;
+  s.tableBase = bytes.data();
   for (const auto& e : table.entries) s.table[{e.type, e.id}] = Bound{e};
 }
 
@@ -86,7 +94,7 @@ APIRET FindLocked(State& s, HMODULE module, ULONG type, ULONG id, std::span<cons
   auto it = s.table.find({type, id});
   if (it == s.table.end()) return ERROR_INVALID_PARAMETER;
   Bound& b = it->second;
-  std::span<const uint8_t> bytes(s.mapping.data + b.entry.offset, b.entry.size);
+  std::span<const uint8_t> bytes(s.tableBase + b.entry.offset, b.entry.size);
   if (b.verdict == Verdict::Unknown)
     b.verdict = formats::Crc32(bytes) == b.entry.checksum ? Verdict::Good : Verdict::Bad;
   if (b.verdict == Verdict::Bad) return ERROR_CRC;

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "common/le.h"
 #include "formats/dialog_template.h"
+#include "formats/elf_section.h"
 #include "formats/icon.h"
 #include "formats/resource_table.h"
 #include "platform/cp/resources.h"
@@ -175,7 +177,11 @@ class DamagedCopy : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     self_ = ReadFile("/proc/self/exe");
-    ASSERT_EQ(formats::ReadTable(self_, table_), formats::TableStatus::Valid);
+    std::span<const uint8_t> section;
+    ASSERT_EQ(formats::FindSection(self_, formats::kResourceSection, section), formats::SectionStatus::Found);
+    base_ = size_t(section.data() - self_.data());
+    end_ = base_ + section.size();
+    ASSERT_EQ(formats::ReadTable(section, table_), formats::TableStatus::Valid);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -206,6 +212,7 @@ class DamagedCopy : public ::testing::Test {
 
   std::string dir_;
   std::vector<uint8_t> self_;
+  size_t base_ = 0, end_ = 0;  // the resource section in self_
   formats::ResourceTable table_;
 };
 
@@ -222,17 +229,21 @@ TEST_F(DamagedCopy, AFlippedByteFailsOnlyThatResource) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " id " + std::to_string(c.id));
     std::vector<uint8_t> copy = self_;
     const auto& e = Entry(c.type, c.id);
-    copy[e.offset + uint64_t(c.where * (e.size - 1))] ^= 0x20;
+    copy[base_ + e.offset + uint64_t(c.where * (e.size - 1))] ^= 0x20;
     EXPECT_EQ(RunCopy(copy, {"--expect-crc", std::to_string(c.type), std::to_string(c.id)}), 0);
   }
 }
 
 TEST_F(DamagedCopy, ADamagedTableMeansNoResources) {
-  const size_t n = self_.size();
+  const size_t n = end_;  // the table ends with its section
   const size_t dir = size_t(n - formats::kTrailerSize - table_.entries.size() * formats::kEntrySize);
+  const uint64_t shoff = le::Load64(self_.data() + 0x28);
+  const size_t shnum = le::Load16(self_.data() + 0x3C);
+  // The resource section's header: the last one, as rc added it.
+  const size_t header = size_t(shoff + (shnum - 1) * 64);
   struct Case {
     const char* what;
-    size_t at;  // byte to flip; n: cut the last byte instead
+    size_t at;  // byte to flip; 0: cut the file's last byte instead
   };
   const Case cases[] = {
       {"directory entry's offset", dir + 8},
@@ -241,16 +252,42 @@ TEST_F(DamagedCopy, ADamagedTableMeansNoResources) {
       {"count in the trailer", n - 16},
       {"directory checksum", n - 12},
       {"magic", n - 1},
-      {"file cut short", n},
+      {"section size in its header", header + 32},
+      {"section offset in its header", header + 24},
+      {"section name in its header", header},
+      {"section table's offset", 0x28},
+      {"file cut short", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> copy = self_;
-    if (c.at == n)
+    if (c.at == 0)
       copy.pop_back();
     else
       copy[c.at] ^= 0x01;
     EXPECT_EQ(RunCopy(copy, {"--expect-none"}), 0);
+  }
+}
+
+// strip and its relatives rewrite the file; the resources stay and read
+// back whole, and a damaged one is still refused.
+TEST_F(DamagedCopy, StrippedCopiesKeepTheirResources) {
+  for (const char* strip : {"strip", "objcopy --strip-debug", "strip --strip-unneeded"}) {
+    SCOPED_TRACE(strip);
+    std::string path = dir_ + "/stripped";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(self_.data()), std::streamsize(self_.size()));
+    }
+    ASSERT_EQ(std::system((std::string(strip) + " " + path).c_str()), 0);
+    std::vector<uint8_t> stripped = ReadFile(path);
+    EXPECT_EQ(RunCopy(stripped, {"--expect-crc", "0", "0"}), 0);
+    std::span<const uint8_t> section;
+    ASSERT_EQ(formats::FindSection(stripped, formats::kResourceSection, section),
+              formats::SectionStatus::Found);
+    const size_t at = size_t(section.data() - stripped.data()) + Entry(123, 20).offset;
+    stripped[at] ^= 0x01;
+    EXPECT_EQ(RunCopy(stripped, {"--expect-crc", "123", "20"}), 0);
   }
 }
 

@@ -8,26 +8,38 @@
 #include <cstring>
 #include <fstream>
 
+#include "formats/elf_section.h"
 #include "formats/resource_table.h"
 
 namespace rc {
 
-std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resource>& resources) {
-  formats::ResourceTable old;
-  size_t keep = exe.size();
-  switch (formats::ReadTable(exe, old)) {
-    case formats::TableStatus::None: break;
-    case formats::TableStatus::Valid: keep = size_t(old.dataStart); break;
-    case formats::TableStatus::Damaged:
-      throw Error("the executable has a damaged resource table; bind to an unbound executable");
+std::span<const uint8_t> BoundTable(std::span<const uint8_t> exe) {
+  std::span<const uint8_t> table;
+  switch (formats::FindSection(exe, formats::kResourceSection, table)) {
+    case formats::SectionStatus::NotElf:
+      throw Error("not an executable that can carry resources (64-bit little-endian ELF)");
+    case formats::SectionStatus::Damaged: throw Error("the executable's section header table is damaged");
+    case formats::SectionStatus::Missing: return {};
+    case formats::SectionStatus::Found: break;
   }
+  return table;
+}
+
+std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resource>& resources) {
+  std::span<const uint8_t> bound = BoundTable(exe);
+  formats::ResourceTable old;
+  if (!bound.empty() && formats::ReadTable(bound, old) != formats::TableStatus::Valid)
+    throw Error("the executable has a damaged resource table; bind to an unbound executable");
   std::vector<formats::TableResource> table;
   for (const auto& r : resources) {
     if (r.data.size() > 0xFFFFFFFFu) throw Error("resource too large");
     table.push_back({r.type, r.id, r.data});
   }
-  std::vector<uint8_t> out(exe.begin(), exe.begin() + keep);
-  formats::AppendTable(out, table);
+  std::vector<uint8_t> content;
+  formats::AppendTable(content, table);
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!formats::PutSection(exe, formats::kResourceSection, content, out, error)) throw Error(error);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Binding resources to an executable: the resource table of
-// formats/resource_table.h appended to the executable's bytes.
+// formats/resource_table.h as the content of the executable's ELF section
+// ".os2res" (formats/elf_section.h), which strip keeps.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,15 @@
 namespace rc {
 
 // The executable's bytes with the resources bound. An executable that is
-// already bound loses its old resources first (rebinding replaces them);
-// one whose table is damaged is refused (Error), since where its own bytes
-// end cannot be known.
+// already bound loses its old resources (rebinding replaces them); one whose
+// table is damaged is refused (Error), as is a file that is not a 64-bit
+// little-endian ELF file.
 std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resource>& resources);
+
+// The bytes of the table bound to exe (its section's content); empty when
+// it has none. Error when exe is no ELF file or its section table is
+// damaged.
+std::span<const uint8_t> BoundTable(std::span<const uint8_t> exe);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 

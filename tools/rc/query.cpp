@@ -5,6 +5,7 @@
 #include "formats/dialog_template.h"
 #include "formats/resource_table.h"
 #include "platform/os2.h"
+#include "tools/rc/bind.h"
 #include "tools/rc/script.h"
 
 namespace rc {
@@ -52,26 +53,30 @@ void ItemLine(const char* kind, uint32_t id, const formats::TemplateItem& item, 
 
 }  // namespace
 
-bool ListResources(const std::string& name, std::span<const uint8_t> file, std::string& out) {
+bool ListResources(const std::string& name, std::span<const uint8_t> exe, std::string& out) {
+  std::span<const uint8_t> file = BoundTable(exe);
   formats::ResourceTable table;
   switch (formats::ReadTable(file, table)) {
     case formats::TableStatus::None: out += name + ": no resources\n"; return true;
     case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
     case formats::TableStatus::Valid: break;
   }
+  // Offsets as they stand in the file, not in the section.
+  const uint64_t base = uint64_t(file.data() - exe.data());
   bool whole = true;
   Appendf(out, "%-6s %-6s %10s %10s  %s\n", "type", "id", "offset", "size", "checksum");
   for (const auto& e : table.entries) {
     bool good = formats::Crc32(file.subspan(e.offset, e.size)) == e.checksum;
     whole = whole && good;
-    Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)e.offset, e.size,
+    Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)(base + e.offset), e.size,
             e.checksum, good ? "" : " DAMAGED");
   }
   return whole;
 }
 
-void ListControls(std::span<const uint8_t> file, std::optional<uint32_t> dialogId,
+void ListControls(std::span<const uint8_t> exe, std::optional<uint32_t> dialogId,
                   std::optional<Cell> cell, std::string& out) {
+  std::span<const uint8_t> file = BoundTable(exe);
   formats::ResourceTable table;
   switch (formats::ReadTable(file, table)) {
     case formats::TableStatus::None: throw Error("no resources are bound");

@@ -18,7 +18,8 @@ struct Cell {
   int height = 0;
 };
 
-// Lines "type id offset size checksum" under a heading; a resource whose
+// Lines "type id offset size checksum" (offset in the file) under a
+// heading; a resource whose
 // checksum fails is marked DAMAGED. Returns false when one is. A file
 // without resources gives "NAME: no resources".
 bool ListResources(const std::string& name, std::span<const uint8_t> file, std::string& out);

@@ -1,4 +1,4 @@
-// Binding: the appended layout, reading it back, rebinding, damaged
+// Binding: the table's layout and its section, reading it back, rebinding, damaged
 // tables; and the rc program's contract (atomic output, errors, help).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "formats/elf_section.h"
 #include "formats/resource_table.h"
 #include "tools/rc/bind.h"
 #include "tests/support/files.h"
@@ -28,9 +29,13 @@ TEST(Crc32, IsTheIeeeChecksum) {
   EXPECT_EQ(formats::Crc32({}), 0u);
 }
 
-TEST(Bind, AppendsDataDirectoryAndTrailer) {
+// The table's own layout, written after whatever precedes it.
+TEST(Table, AppendsDataDirectoryAndTrailer) {
   std::vector<uint8_t> exe = Vec("\x7f" "ELF pretend executable");
-  std::vector<uint8_t> out = rc::Bind(exe, kResources);
+  std::vector<uint8_t> out = exe;
+  std::vector<formats::TableResource> table;
+  for (const auto& r : kResources) table.push_back({r.type, r.id, r.data});
+  formats::AppendTable(out, table);
   ASSERT_TRUE(std::equal(exe.begin(), exe.end(), out.begin()));
   ResourceTable t;
   ASSERT_EQ(formats::ReadTable(out, t), TableStatus::Valid);
@@ -48,11 +53,50 @@ TEST(Bind, AppendsDataDirectoryAndTrailer) {
   EXPECT_EQ(std::memcmp(out.data() + out.size() - 8, "OS2RES01", 8), 0);
 }
 
+// A real program of the host to bind to.
+std::vector<uint8_t> Program() { return rc::ReadWholeFile("/bin/true"); }
+
+// The table bound to an executable: the content of its section.
+std::vector<uint8_t> TableOf(const std::vector<uint8_t>& exe) {
+  std::span<const uint8_t> t = rc::BoundTable(exe);
+  return {t.begin(), t.end()};
+}
+
+TEST(Bind, PutsTheTableIntoTheResourceSection) {
+  std::vector<uint8_t> exe = Program();
+  std::vector<uint8_t> out = rc::Bind(exe, kResources);
+  std::span<const uint8_t> section;
+  ASSERT_EQ(formats::FindSection(out, formats::kResourceSection, section), formats::SectionStatus::Found);
+  std::vector<uint8_t> table = TableOf(out);
+  ResourceTable t;
+  ASSERT_EQ(formats::ReadTable(table, t), TableStatus::Valid);
+  EXPECT_EQ(t.dataStart, 0u);
+  ASSERT_EQ(t.entries.size(), kResources.size());
+  for (size_t i = 0; i < kResources.size(); ++i) {
+    const auto& e = t.entries[i];
+    EXPECT_EQ(std::make_pair(e.type, e.id), std::make_pair(kResources[i].type, kResources[i].id));
+    EXPECT_EQ(std::vector<uint8_t>(table.begin() + e.offset, table.begin() + e.offset + e.size),
+              kResources[i].data);
+    EXPECT_EQ(e.checksum, formats::Crc32(kResources[i].data));
+  }
+  EXPECT_EQ(table.size(), 314 + kResources.size() * formats::kEntrySize + formats::kTrailerSize);
+  EXPECT_EQ(std::memcmp(table.data() + table.size() - 8, "OS2RES01", 8), 0);
+}
+
 TEST(Bind, RebindingReplacesTheOldResources) {
-  std::vector<uint8_t> exe = Vec("executable");
+  std::vector<uint8_t> exe = Program();
   std::vector<uint8_t> once = rc::Bind(exe, {{123, 1, Vec("old resource")}});
   EXPECT_EQ(rc::Bind(once, kResources), rc::Bind(exe, kResources));
-  EXPECT_EQ(rc::Bind(once, {}).size(), exe.size() + formats::kTrailerSize);
+  EXPECT_EQ(TableOf(rc::Bind(once, {})).size(), formats::kTrailerSize);
+}
+
+TEST(Bind, RefusesWhatIsNoElfExecutable) {
+  for (const std::string& bytes : {std::string("executable"), std::string(200, 'x'),
+                                   std::string("\x7f" "ELF\x01\x01") + std::string(100, '\0')}) {
+    EXPECT_THROW(rc::Bind(Vec(bytes), kResources), rc::Error);
+    EXPECT_THROW(rc::BoundTable(Vec(bytes)), rc::Error);
+  }
+  EXPECT_TRUE(rc::BoundTable(Program()).empty());
 }
 
 // A table written by hand, with a correct directory checksum unless asked,
@@ -114,13 +158,21 @@ std::vector<TableCase> TableCases() {
   };
 }
 
+// An executable whose resource section holds these bytes.
+std::vector<uint8_t> WithSection(const std::vector<uint8_t>& content) {
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(formats::PutSection(Program(), formats::kResourceSection, content, out, error)) << error;
+  return out;
+}
+
 TEST(ReadTable, ChecksTrailerDirectoryAndBounds) {
   for (const auto& c : TableCases()) {
     SCOPED_TRACE(c.name);
     ResourceTable t;
     EXPECT_EQ(formats::ReadTable(c.file, t), c.want);
     if (c.want == TableStatus::Damaged) {
-      EXPECT_THROW(rc::Bind(c.file, kResources), rc::Error);
+      EXPECT_THROW(rc::Bind(WithSection(c.file), kResources), rc::Error);
     }
   }
 }
@@ -162,7 +214,7 @@ TEST_F(RcProgram, BindsAndTheResultStillRuns) {
   ASSERT_EQ(::stat((d_ / "out.exe").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_EQ(std::system((d_ / "out.exe").c_str()), 0);
-  std::vector<uint8_t> bytes = rc::ReadWholeFile(d_ / "out.exe");
+  std::vector<uint8_t> bytes = TableOf(rc::ReadWholeFile(d_ / "out.exe"));
   ResourceTable t;
   ASSERT_EQ(formats::ReadTable(bytes, t), TableStatus::Valid);
   ASSERT_EQ(t.entries.size(), 1u);
@@ -203,7 +255,7 @@ TEST_F(RcProgram, AScriptErrorLeavesNoOutput) {
 }
 
 TEST_F(RcProgram, RefusesAnExecutableWithADamagedTable) {
-  std::vector<uint8_t> damaged = RawTable(64, {{1, 1, 0, 4}}, 0, 1);
+  std::vector<uint8_t> damaged = WithSection(RawTable(64, {{1, 1, 0, 4}}, 0, 1));
   d_.Write("damaged.exe", std::string(damaged.begin(), damaged.end()));
   RcRun r = RunRc(d_, d_ / "ok.rc" + " " + d_ / "damaged.exe" + " " + d_ / "out.exe");
   EXPECT_NE(r.status, 0);

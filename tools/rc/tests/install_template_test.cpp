@@ -154,7 +154,7 @@ TEST_F(InstallScript, ControlsQueryGivesTheTable) {
             std::to_string(r.y) + " " + std::to_string(r.cx) + " " + std::to_string(r.cy) + "\n";
   }
   std::string got;
-  rc::ListControls(rc::Bind(std::vector<uint8_t>(16, 0), compiled_.resources), 1000, {}, got);
+  rc::ListControls(rc::Bind(rc::ReadWholeFile("/bin/true"), compiled_.resources), 1000, {}, got);
   EXPECT_EQ(got, want);
 }
 

@@ -43,7 +43,8 @@ class Query : public ::testing::Test {
   void SetUp() override {
     d_.Write("data.bin", "some data");
     std::string script = d_.Write("probe.rc", kScript);
-    exe_ = rc::Bind(std::vector<uint8_t>(64, 0x7f), rc::CompileScript(script, {}).resources);
+    exe_ = rc::Bind(rc::ReadWholeFile("/bin/true"), rc::CompileScript(script, {}).resources);
+    tableAt_ = size_t(rc::BoundTable(exe_).data() - exe_.data());
   }
   std::string Controls(std::optional<uint32_t> dialog, std::optional<rc::Cell> cell = {}) {
     std::string out;
@@ -52,6 +53,7 @@ class Query : public ::testing::Test {
   }
   ScratchDir d_;
   std::vector<uint8_t> exe_;
+  size_t tableAt_ = 0;  // where the table, and so the first resource, begins
 };
 
 TEST_F(Query, ControlsInDialogUnitsInTemplateOrder) {
@@ -87,7 +89,7 @@ TEST_F(Query, MissingOrDamagedDialogIsAnError) {
   EXPECT_THROW(rc::ListControls(std::vector<uint8_t>(100, 1), {}, {}, out), rc::Error);
   // A flipped byte inside the first dialog's data fails its checksum.
   std::vector<uint8_t> damaged = exe_;
-  damaged[64 + 6] ^= 1;
+  damaged[tableAt_ + 6] ^= 1;
   EXPECT_THROW(rc::ListControls(damaged, 77, {}, out), rc::Error);
   EXPECT_TRUE(out.empty()) << out;
 }
@@ -98,13 +100,17 @@ TEST_F(Query, ResourceListingMarksADamagedResource) {
   EXPECT_NE(out.find("123    10"), std::string::npos) << out;
   EXPECT_EQ(out.find("DAMAGED"), std::string::npos) << out;
   std::vector<uint8_t> damaged = exe_;
-  damaged[64] ^= 1;
+  damaged[tableAt_] ^= 1;
   out.clear();
   EXPECT_FALSE(rc::ListResources("probe", damaged, out));
   EXPECT_NE(out.find("DAMAGED"), std::string::npos) << out;
   out.clear();
-  EXPECT_TRUE(rc::ListResources("plain", std::vector<uint8_t>(10, 0), out));
+  EXPECT_TRUE(rc::ListResources("plain", rc::ReadWholeFile("/bin/true"), out));
   EXPECT_EQ(out, "plain: no resources\n");
+  // The offsets listed are the file's.
+  out.clear();
+  rc::ListResources("probe", exe_, out);
+  EXPECT_NE(out.find(" " + std::to_string(tableAt_) + " "), std::string::npos) << out;
 }
 
 }  // namespace
