@@ -135,8 +135,8 @@ TEST(Unpack, ShowListsTheRealSizeWhereTheFieldSaysNotKnown) {
   members[2] = {"\\FIVE.TXT", five};
   std::vector<uint8_t> bytes = WritePack(members);
   // Mark the last member's size as not known, as some genuine packs do.
-  const Member& last = Reader(bytes).members()[2];
-  for (int i = 0; i < 4; ++i) bytes[last.offset + 16 + i] = i == 0 ? 1 : 0;
+  const uint32_t lastOffset = Reader(bytes).members()[2].offset;
+  for (int i = 0; i < 4; ++i) bytes[lastOffset + 16 + i] = i == 0 ? 1 : 0;
   ScratchDir dir;
   WriteBytes(dir / "sizes.pk@", bytes);
   Outcome r = Unpack({dir / "sizes.pk@", "/SHOW"});
