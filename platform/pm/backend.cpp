@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "platform/cp/system.h"
 #include "platform/pm/headless/headless.h"
@@ -33,22 +37,92 @@ void ExitThunk(int status, void*) {
           "  PM_UI=headless  no window; the user's actions come from the script file named\n"
           "                  by PM_SCRIPT, and what happens is written to the file named by\n"
           "                  PM_TRANSCRIPT (both optional; PM_SCREEN=WxH sets the screen)\n"
-          "  PM_UI=fltk      a real window; needs an X display in DISPLAY\n",
+          "  PM_UI=fltk      a real window; needs an X display in DISPLAY and the X libraries\n"
+          "  PM_UI=tty       the dialog in the terminal; needs a terminal on standard input\n"
+          "                  and output\n",
           why.c_str());
   exit(1);
+}
+
+// The back ends a program carries, by PM_UI name. Filled by static
+// registrations before main, so a plain array that needs no constructor.
+struct Registered {
+  const char* name;
+  BackendFactory factory;
+};
+Registered registered[4];
+int registeredCount = 0;
+
+BackendFactory Registration(std::string_view name) {
+  for (int i = 0; i < registeredCount; ++i)
+    if (name == registered[i].name) return registered[i].factory;
+  return nullptr;
+}
+
+// The back ends tried when PM_UI is unset, in order. whyNotNow says why a
+// candidate is not even tried (null when it may be).
+struct Candidate {
+  const char* name;
+  const char* title;  // for messages
+  const char* (*whyNotNow)();
+};
+
+const char* NoDisplay() {
+  const char* display = getenv("DISPLAY");
+  return display && *display ? nullptr
+                             : "PM_UI is not set and there is no display (DISPLAY is not set)";
+}
+
+const char* NoTerminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)
+             ? nullptr
+             : "standard input and output are not both a terminal";
+}
+
+const Candidate kCandidates[] = {
+    {"fltk", "FLTK", NoDisplay},
+    {"tty", "terminal", NoTerminal},
+};
+
+const Candidate* FindCandidate(std::string_view name) {
+  for (const Candidate& c : kCandidates)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// Starts the named back end; null with whyNot filled when it cannot.
+Backend* Start(const Candidate& c, std::string& whyNot) {
+  BackendFactory factory = Registration(c.name);
+  if (!factory) {
+    whyNot = std::string("this program was built without the ") + c.title + " back end";
+    return nullptr;
+  }
+  std::string reason;
+  Backend* b = factory(reason);
+  if (!b) whyNot = std::string("the ") + c.title + " back end did not start" +
+                   (reason.empty() ? "" : ": " + reason);
+  return b;
+}
+
+Backend* ChooseFirstThatStarts() {
+  std::string reasons;
+  for (const Candidate& c : kCandidates) {
+    std::string whyNot;
+    if (const char* notNow = c.whyNotNow()) {
+      whyNot = notNow;
+    } else if (Backend* b = Start(c, whyNot)) {
+      return b;
+    }
+    if (!reasons.empty()) reasons += "; ";
+    reasons += whyNot;
+  }
+  NoBackend(reasons);
 }
 
 Backend* Choose() {
   const char* ui = getenv("PM_UI");
   std::string choice = ui ? ui : "";
-  if (choice.empty()) {
-    const char* display = getenv("DISPLAY");
-    if (display && *display) {
-      choice = "fltk";
-    } else {
-      NoBackend("PM_UI is not set and there is no display (DISPLAY is not set)");
-    }
-  }
+  if (choice.empty()) return ChooseFirstThatStarts();
   if (choice == "headless") {
     std::string error;
     std::unique_ptr<Backend> b = MakeHeadlessBackendFromEnvironment(error);
@@ -58,14 +132,12 @@ Backend* Choose() {
     }
     return b.release();
   }
-  if (choice == "fltk") {
-    if (!CreateFltkBackend) NoBackend("this program was built without the FLTK back end");
-    std::string whyNot;
-    Backend* b = CreateFltkBackend(whyNot);
-    if (!b) NoBackend("the FLTK back end did not start" + (whyNot.empty() ? "" : ": " + whyNot));
-    return b;
-  }
-  NoBackend("PM_UI=" + choice + " is not a back end (headless or fltk)");
+  const Candidate* c = FindCandidate(choice);
+  if (!c) NoBackend("PM_UI=" + choice + " is not a back end (headless, fltk or tty)");
+  std::string whyNot;
+  Backend* b = Start(*c, whyNot);
+  if (!b) NoBackend(whyNot);
+  return b;
 }
 
 }  // namespace
@@ -101,6 +173,20 @@ Backend& CurrentBackend() {
     }
   }
   return *current;
+}
+
+void RegisterBackend(const char* name, BackendFactory factory) {
+  for (int i = 0; i < registeredCount; ++i) {
+    if (std::string_view(name) == registered[i].name) {
+      registered[i].factory = factory;
+      return;
+    }
+  }
+  if (registeredCount == static_cast<int>(std::size(registered))) {
+    fprintf(stderr, "vorbex: too many back ends registered (%s)\n", name);
+    abort();
+  }
+  registered[registeredCount++] = {name, factory};
 }
 
 void SetBackendForTesting(Backend* backend) {

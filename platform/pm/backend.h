@@ -54,19 +54,31 @@ class Backend {
   virtual void Exiting(int /*code*/) {}
 };
 
-// The back end in use; created on first need from PM_UI (headless|fltk;
-// unset: fltk when DISPLAY is set). When none can start, prints a message
-// that says how to choose and exits with status 1.
+// The back end in use, created on first need. PM_UI names it (headless,
+// fltk, tty); unset, the first candidate that can start is taken, in this
+// order: fltk when DISPLAY is set (and its libraries load and the display
+// opens), tty when standard input and output are terminals. When none can
+// start, prints a message that says why and how to choose, and exits with
+// status 1.
 Backend& CurrentBackend();
 
 // For tests: install a back end (the window system does not own it).
 void SetBackendForTesting(Backend* backend);
 
-// The FLTK back end, defined by the separate library os2_fltk when a program
-// links it (weak here, so a program without it still links; the address is
-// then null). Returns null with whyNot filled when it cannot start (no
-// display, say). The window system owns the result.
-Backend* CreateFltkBackend(std::string& whyNot) __attribute__((weak));
+// Makes a back end, or returns null with whyNot filled when it cannot start
+// (no display, a library missing). The window system owns the result.
+using BackendFactory = Backend* (*)(std::string& whyNot);
+
+// A back end that a program carries registers its factory under its PM_UI
+// name (from a static object that the program links in). A name that is not
+// registered is a back end the program was built without.
+void RegisterBackend(const char* name, BackendFactory factory);
+
+struct BackendRegistration {
+  BackendRegistration(const char* name, BackendFactory factory) {
+    RegisterBackend(name, factory);
+  }
+};
 
 // The MBID_* a box of this style gives for its affirmative button (OK, Yes,
 // Retry, Enter) when affirmative, else for closing it (Cancel, No; OK for a

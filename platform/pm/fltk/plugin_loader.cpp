@@ -1,0 +1,106 @@
+// The FLTK back end as the program carries it: a shared object inside the
+// program's own file (plugin_image.cpp), written to an anonymous memory file
+// and opened with dlopen when the window is chosen. So the program starts
+// with the C library alone, and X11, Xft and fontconfig are loaded only for
+// a window; where they are missing the message names the one that is.
+//
+// One C++ runtime: the object is linked without one and takes the program's
+// (the program exports what the object uses, see plugin_imports.sh), so that
+// strings, allocations and exceptions are the same on both sides.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/unique_fd.h"
+#include "platform/pm/backend.h"
+#include "platform/pm/fltk/plugin_image.h"
+
+namespace pm {
+namespace {
+
+using CreateFunction = Backend* (*)(std::string& whyNot);
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Opens the image as a shared object: from a memory file through /proc
+// where both are there, else from a temporary file that is removed as soon
+// as it is open. Null with whyNot filled when neither works.
+void* OpenImage(std::string& whyNot) {
+  const unsigned char* image = vorbex_fltk_plugin_start;
+  const size_t size = static_cast<size_t>(vorbex_fltk_plugin_end - vorbex_fltk_plugin_start);
+
+  UniqueFd memory(memfd_create("vorbex-fltk", MFD_CLOEXEC));
+  if (memory.get() >= 0 && WriteAll(memory.get(), image, size)) {
+    std::string path = "/proc/self/fd/" + std::to_string(memory.get());
+    if (access(path.c_str(), R_OK) == 0) {
+      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!handle) whyNot = dlerror();
+      return handle;  // the mapping keeps the memory file alive
+    }
+  }
+
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vorbex-fltk-XXXXXX";
+  UniqueFd file(mkostemp(path.data(), O_CLOEXEC));
+  if (file.get() < 0 || !WriteAll(file.get(), image, size)) {
+    whyNot = "cannot write the window back end to " + path + ": " + strerror(errno);
+    if (file.get() >= 0) unlink(path.c_str());
+    return nullptr;
+  }
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) whyNot = dlerror();
+  unlink(path.c_str());
+  return handle;
+}
+
+// dlerror's text for a library that is not there reads
+// "NAME: cannot open shared object file: ..."; say it so that the user
+// knows what to install.
+std::string Explain(const std::string& error) {
+  const std::string marker = ": cannot open shared object file";
+  size_t at = error.find(marker);
+  if (at == std::string::npos) return "its libraries cannot be loaded: " + error;
+  size_t start = error.rfind(": ", at == 0 ? 0 : at - 1);
+  start = start == std::string::npos ? 0 : start + 2;
+  return "the library " + error.substr(start, at - start) +
+         " is missing (install the X11 client libraries, on Debian libx11-6, libxft2 "
+         "and libfontconfig1; or choose PM_UI=headless)";
+}
+
+Backend* LoadFltk(std::string& whyNot) {
+  static CreateFunction create = nullptr;
+  if (!create) {
+    std::string error;
+    void* handle = OpenImage(error);
+    if (!handle) {
+      whyNot = Explain(error);
+      return nullptr;
+    }
+    create = reinterpret_cast<CreateFunction>(dlsym(handle, "vorbex_fltk_backend_create"));
+    if (!create) {
+      whyNot = "the window back end in this file is damaged (no entry point)";
+      return nullptr;
+    }
+  }
+  return create(whyNot);
+}
+
+const BackendRegistration registration("fltk", LoadFltk);
+
+}  // namespace
+}  // namespace pm
