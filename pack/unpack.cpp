@@ -17,6 +17,7 @@
 
 #include "common/ascii.h"
 #include "common/host_path.h"
+#include "common/open_files.h"
 #include "common/os2_errno.h"
 #include "common/unique_fd.h"
 #include "pack/pack.h"
@@ -122,6 +123,18 @@ void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
 // The code of a failure to make or write a member's file.
 int WriteFailureCode(int err) {
   return static_cast<int>(os2_errno::Code(err, os2_errno::Context::kCreating));
+}
+
+// A file in the way of a member is replaced only when the system would let
+// any write replace it: a read-only file stays (5) until its attribute is
+// cleared, as it does for a delete or a copy, and so does an open one (32).
+// 0 when there is none or it may be replaced.
+int CheckReplaceable(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) return 0;
+  if ((st.st_mode & S_IWUSR) == 0) return rc::kAccessDenied;
+  if (open_files::CheckNotOpen(host) != 0) return static_cast<int>(os2_errno::Code(EBUSY));
+  return 0;
 }
 
 int Fail(const UnpackOutput& output, int code, const std::string& message) {
@@ -554,6 +567,11 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       if (!stream) reader.ReadData(m, data);
       if (!place.PlaceMember(paths[i], false, host, display, failure)) {
         return failAfterCommit(failure.code, failure.message);
+      }
+      if (int c = CheckReplaceable(host)) {
+        return failAfterCommit(c, "cannot replace " + display +
+                                      (c == rc::kAccessDenied ? ": it is read-only"
+                                                              : ": it is open in a program"));
       }
       TempFile temp;
       const int e = stream ? WriteStreaming(host, reader, m, temp)

@@ -266,7 +266,7 @@ TEST(Unpack, RefusedStoredPathsWriteNothing) {
   }
 }
 
-TEST(Unpack, KeepsReadOnlyAndReplacesExistingFiles) {
+TEST(Unpack, KeepsReadOnlyAndReplacesExistingWritableFiles) {
   const std::vector<uint8_t> data = Bytes("new content");
   std::vector<NewMember> members(2);
   members[0] = {"\\RO.TXT", data, 0x2A43, 0x20A3, kAttrArchived | kAttrReadOnly};
@@ -275,16 +275,30 @@ TEST(Unpack, KeepsReadOnlyAndReplacesExistingFiles) {
   WriteBytes(dir / "pack.pk@", WritePack(members));
   ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
   WriteBytes(dir / "t/RW.TXT", Bytes("old"));
-  for (int pass = 0; pass < 2; ++pass) {  // the second pass replaces a read-only file
-    SCOPED_TRACE(pass);
-    Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
-    ASSERT_EQ(r.code, 0) << r.err;
+  auto expectUnpacked = [&] {
     EXPECT_EQ(ReadBytes(dir / "t/RO.TXT"), data);
     EXPECT_EQ(ReadBytes(dir / "t/RW.TXT"), data);
     EXPECT_FALSE(Writable(dir / "t/RO.TXT"));
     EXPECT_TRUE(Writable(dir / "t/RW.TXT"));
     EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"RO.TXT", "RW.TXT"}));
-  }
+  };
+  Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  expectUnpacked();
+
+  // A read-only file in the way stays, as it does for a delete or a copy,
+  // until its attribute is cleared; nothing after it is written.
+  WriteBytes(dir / "t/RW.TXT", Bytes("old"));
+  Outcome refused = Unpack({dir / "pack.pk@", dir / "t"});
+  EXPECT_EQ(refused.code, rc::kAccessDenied);
+  EXPECT_NE(refused.err.find("read-only"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadBytes(dir / "t/RW.TXT"), Bytes("old"));
+  EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"RO.TXT", "RW.TXT"}));
+
+  ASSERT_EQ(chmod((dir / "t/RO.TXT").c_str(), 0644), 0);
+  r = Unpack({dir / "pack.pk@", dir / "t"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  expectUnpacked();
 }
 
 TEST(Unpack, AnotherVariantIsNamed) {
@@ -316,6 +330,8 @@ TEST(Unpack, LargeMembersAreWrittenWhole) {
   WriteBytes(dir / "t/ABOVE.DAT", Bytes("old"));
   for (int pass = 0; pass < 2; ++pass) {  // the second pass replaces them all
     SCOPED_TRACE(pass);
+    // A read-only file is replaced only once its attribute is cleared.
+    if (pass == 1) ASSERT_EQ(chmod((dir / "t/AT.DAT").c_str(), 0644), 0);
     Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"ABOVE.DAT", "AT.DAT", "BELOW.DAT"}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/host_path.h"
+#include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
@@ -131,8 +132,10 @@ APIRET DeletePattern(const std::string& fileSpec) {
       fprintf(stderr, "del: %s is read-only and was not deleted.\n", os2Path.c_str());
     } else {
       hostPath = host_path::Join(dir.host, file.name);
-      if (unlink(hostPath.c_str()) != 0) {
-        fileRc = ApiretFromErrno(errno);
+      // An open file (the log of the run that deletes, a running program)
+      // stays, and its code tells the caller.
+      if (int e = open_files::Unlink(hostPath)) {
+        fileRc = ApiretFromErrno(e);
         Complain(os2Path, fileRc);
       }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/host_path.h"
+#include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
@@ -96,6 +97,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
     if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) return ERROR_SHARING_VIOLATION;
     if (!append && !(ulOptions & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
     if ((dstSt.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // a read-only target stays
+    if (open_files::CheckNotOpen(dst.host) != 0) return ERROR_SHARING_VIOLATION;
   }
 
   // The new content goes to a hidden temporary file beside the target, which
@@ -137,7 +139,8 @@ APIRET DosDelete(PCSZ pszFile) {
   if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
   // A read-only file is refused, as the system does, until its attribute is cleared.
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
-  if (unlink(path.host.c_str()) != 0) return ApiretFromErrno(errno);
+  // An open file stays, whoever has it open.
+  if (int e = open_files::Unlink(path.host)) return ApiretFromErrno(e);
   return NO_ERROR;
 }
 
@@ -168,6 +171,12 @@ int os2_rename(const char* oldPath, const char* newPath) {
   }
   if (from.name.empty() || to.name.empty()) {  // a drive's root
     errno = EACCES;
+    return -1;
+  }
+  // An open file is neither renamed nor replaced.
+  if (open_files::CheckNotOpen(from.host) != 0 ||
+      (to.exists && to.host != from.host && open_files::CheckNotOpen(to.host) != 0)) {
+    errno = EBUSY;
     return -1;
   }
   std::string target = to.host;

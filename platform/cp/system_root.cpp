@@ -18,6 +18,7 @@
 
 #include "common/ascii.h"
 #include "common/host_path.h"
+#include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 
@@ -268,7 +269,19 @@ void SetTrackedDir(char letter, std::string dir) {
 
 }  // namespace detail
 
+// The running program's file is open for as long as it runs: held from
+// the first use of the system until the process ends.
+void HoldExecutableOpen() {
+  static const bool held = [] {
+    int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) open_files::MarkOpen(fd);
+    return true;
+  }();
+  (void)held;
+}
+
 APIRET EnsureSystem() {
+  HoldExecutableOpen();
   std::lock_guard lock(State().mutex);
   return EnsureUnlocked();
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
@@ -234,8 +235,17 @@ FILE* os2_fopen(const char* path, const char* mode) {
       return nullptr;
     }
   }
+  // Emptying a file that another stream has open would replace its content
+  // under it: refused, as a replace is.
+  if ((m->flags & O_TRUNC) != 0 && resolved.exists) {
+    if (int e = open_files::CheckNotOpen(resolved.host)) {
+      errno = e;
+      return nullptr;
+    }
+  }
   UniqueFd fd(::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666));
   if (!fd) return nullptr;
+  open_files::MarkOpen(fd.get());
   struct stat st;
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     fd.Reset();

@@ -93,4 +93,23 @@ unix_text "$LOG" > "$T/log"
 check "log: start and the two Deleting texts, no end line" \
   [ "$(tail -n +2 "$T/log")" = 'Deleting C:\OS2\HELP\VORBEX.HLPDeleting C:\VORBEX\vorbex.exe' ]
 
+# Started from the install directory, as a user who copied the installer
+# there would: its own log and the running installer are open, so "del"
+# cannot delete them; it says so through its return code (32), the box
+# shows the command line, and the log keeps every uninstall line.
+CASE="uninstall started from the install directory"
+installed_system
+cp "$INSTALLER" "$C/VORBEX/INSTALL.EXE"
+printf '%s' $'press 1005\nanswer ok\nanswer ok\nanswer ok\nanswer ok\nanswer ok\n' > "$T/script"
+(cd "$C/VORBEX" && PM_SCRIPT="$T/script" PM_TRANSCRIPT="$T/transcript" ./INSTALL.EXE \
+   >"$T/stdout" 2>"$T/stderr") || true
+check "the del box, captioned with its command line" has_line "$T/transcript" 'box error del C:\VORBEX\*.*'
+check "the box shows rc 32" grep -qE '^boxtext .* rc = 32$' "$T/transcript"
+check "the uninstall finished" has_line "$T/transcript" 'dismiss 1000 2'
+unix_text "$C/VORBEX/install.log" > "$T/log"
+check "the log survived with the uninstall's lines" [ "$(tail -n 1 "$T/log")" = 'Uninstall ended successfully' ]
+check "the log starts with the uninstall" grep -qE "$UNINSTALL_START_RE" <(sed -n 1p "$T/log")
+check "the running installer stays" cmp -s "$INSTALLER" "$C/VORBEX/INSTALL.EXE"
+check "nothing else left in C:\\VORBEX" [ "$(find "$C/VORBEX" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')" = 'INSTALL.EXE install.log ' ]
+
 finish
