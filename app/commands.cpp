@@ -75,6 +75,7 @@ void InstallCommand(HWND dialog) {
 
   SaveInstallPaths(dialog);
   LogWrite("Installation ended successfully\n");
+  os2_run_finished();
   CloseInstallLog();
 
   ShowStatus(dialog, "Closing.. bye-bye");
@@ -102,6 +103,7 @@ void UninstallCommand(HWND dialog) {
   LogWrite("Uninstall start on %s", StartTimeText());
   if (!RunUninstall(dialog)) return;
   LogWrite("Uninstall ended successfully\n");
+  os2_run_finished();
 
   installer.running = 0;
   CloseInstallLog();

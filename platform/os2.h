@@ -507,6 +507,14 @@ int os2_system(const char *commandLine);
    lines. Writes at most cbOut bytes with the terminator; returns the length
    of the quoted text, or -1 when it does not fit (out is then empty). */
 int os2_quote_path(const char *path, char *out, size_t cbOut);
+/* The run's outcome, for an exit status that scripts can use
+   (PM_EXIT=outcome): the program calls this when it has done what it was
+   started for (an install or an uninstall ended). With PM_EXIT=outcome,
+   WinTerminate after a dialog ran ends the process when the run did not
+   finish: with 1 when an error box (MB_ERROR) was shown, else with 2. A
+   finished run keeps the program's own status; without PM_EXIT nothing
+   changes. */
+void os2_run_finished(void);
 
 #ifdef __cplusplus
 }

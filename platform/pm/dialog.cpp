@@ -91,6 +91,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   frame.w.parent = hwndParent == NULLHANDLE ? HWND_DESKTOP : hwndParent;
   frame.w.owner = hwndOwner;
   frame.isDialog = true;
+  NoteDialogLoaded();
   const bool showWhenReady = dlg.frame.style & WS_VISIBLE;
   frame.w.visible = false;  // shown once WM_INITDLG has returned
   SyncStyleBits(frame.w);
@@ -163,6 +164,7 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
   Backend& backend = CurrentBackend();
+  NoteMessageBox(flStyle);
   DisableForModal(hwndOwner);
   ULONG result = backend.RunMessageBox(hwndOwner, pszText ? pszText : "",
                                        pszCaption ? pszCaption : "", flStyle);

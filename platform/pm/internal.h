@@ -86,4 +86,14 @@ LONG CopyOut(std::string_view text, LONG cch, char* buf);
 // chooses one).
 Backend* InstalledBackend();
 
+// The run's outcome for PM_EXIT=outcome (run_outcome.cpp): CheckExitRule
+// stops the program when PM_EXIT has a value it does not know; the window
+// system notes a loaded dialog and each box; WinTerminate ends the process
+// with the outcome when asked to.
+void CheckExitRule();
+void NoteDialogLoaded();
+void NoteMessageBox(ULONG style);
+void EndWithOutcomeIfAsked();
+void ResetOutcomeForTesting();
+
 }  // namespace pm::internal

@@ -45,12 +45,17 @@ using namespace pm::internal;
 extern "C" {
 
 HAB WinInitialize(ULONG) {
+  CheckExitRule();
   os2::EnsureSystem();
   pm::CurrentBackend();
   return kAnchorBlock;
 }
 
-BOOL WinTerminate(HAB hab) { return hab == kAnchorBlock ? TRUE : FALSE; }
+BOOL WinTerminate(HAB hab) {
+  if (hab != kAnchorBlock) return FALSE;
+  EndWithOutcomeIfAsked();
+  return TRUE;
+}
 
 HMQ WinCreateMsgQueue(HAB, LONG) { return kQueueHandle; }
 

@@ -56,6 +56,7 @@ namespace pm {
 void ResetForTesting() {
   for (HWND h : TopLevelWindows()) Destroy(h);
   ClearQueue();
+  ResetOutcomeForTesting();
 }
 
 namespace internal {
