@@ -8,6 +8,7 @@
 
 #include "formats/icon.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ TEST(Icon, TheInstallersIconHasA32And16PixelPicture) {
 }
 
 TEST(Icon, TheCommittedIconIsTheGeneratorsOutput) {
-  std::string out = (std::filesystem::temp_directory_path() / ("icon-" + std::to_string(::getpid()) + ".ico")).string();
+  test_support::ScratchDir dir("icon-test");
+  std::string out = dir / "vorbex.ico";
   int st = std::system((std::string(ICON_GEN_PATH) + " " + out).c_str());
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   std::vector<uint8_t> made = ReadBytes(out);
-  std::filesystem::remove(out);
   EXPECT_EQ(made, ReadBytes(kIcon)) << "run vorbex-icon-gen resources/vorbex.ico";
 }
 

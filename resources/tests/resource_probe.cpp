@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,15 +25,14 @@
 #include "formats/resource_table.h"
 #include "platform/cp/resources.h"
 #include "platform/os2.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadBytes;
 
 struct Expected {
   ULONG type, id;
@@ -88,7 +86,7 @@ TEST(Probe, EveryBoundResourceReadsBackWhole) {
     ASSERT_EQ(g.sizeRc, NO_ERROR);
     ASSERT_EQ(g.getRc, NO_ERROR);
     if (e.file) {
-      std::vector<uint8_t> want = ReadFile(e.file);
+      std::vector<uint8_t> want = ReadBytes(e.file);
       EXPECT_EQ(g.size, want.size());
       EXPECT_EQ(g.bytes, want);
     }
@@ -164,7 +162,7 @@ TEST(Probe, ResourcesAddedForTestingComeFirst) {
   EXPECT_EQ(empty.getRc, NO_ERROR);
   EXPECT_EQ(empty.size, 0u);
   os2::res::ClearResourcesForTesting();
-  EXPECT_EQ(Load(123, 10).bytes, ReadFile(PROBE_FIXTURES "/notes.txt"));
+  EXPECT_EQ(Load(123, 10).bytes, ReadBytes(PROBE_FIXTURES "/notes.txt"));
   EXPECT_EQ(Load(123, 99).getRc, ERROR_INVALID_PARAMETER);
 }
 
@@ -173,17 +171,13 @@ TEST(Probe, ResourcesAddedForTestingComeFirst) {
 class DamagedCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "probe-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    self_ = ReadFile("/proc/self/exe");
+    self_ = ReadBytes("/proc/self/exe");
     std::span<const uint8_t> section;
     ASSERT_EQ(formats::FindSection(self_, formats::kResourceSection, section), formats::SectionStatus::Found);
     base_ = size_t(section.data() - self_.data());
     end_ = base_ + section.size();
     ASSERT_EQ(formats::ReadTable(section, table_), formats::TableStatus::Valid);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   const formats::ResourceEntry& Entry(ULONG type, ULONG id) const {
     for (const auto& e : table_.entries)
@@ -193,11 +187,8 @@ class DamagedCopy : public ::testing::Test {
 
   // Writes bytes as an executable and runs it with args; its exit status.
   int RunCopy(const std::vector<uint8_t>& bytes, std::vector<std::string> args) {
-    std::string path = dir_ + "/copy";
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    std::string path = dir_ / "copy";
+    test_support::WriteBytes(path, bytes);
     ::chmod(path.c_str(), 0755);
     args.insert(args.begin(), path);
     std::vector<char*> argv;
@@ -210,7 +201,7 @@ class DamagedCopy : public ::testing::Test {
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
 
-  std::string dir_;
+  test_support::ScratchDir dir_{"probe"};
   std::vector<uint8_t> self_;
   size_t base_ = 0, end_ = 0;  // the resource section in self_
   formats::ResourceTable table_;
@@ -274,13 +265,10 @@ TEST_F(DamagedCopy, ADamagedTableMeansNoResources) {
 TEST_F(DamagedCopy, StrippedCopiesKeepTheirResources) {
   for (const char* strip : {"strip", "objcopy --strip-debug", "strip --strip-unneeded"}) {
     SCOPED_TRACE(strip);
-    std::string path = dir_ + "/stripped";
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(self_.data()), std::streamsize(self_.size()));
-    }
+    std::string path = dir_ / "stripped";
+    test_support::WriteBytes(path, self_);
     ASSERT_EQ(std::system((std::string(strip) + " " + path).c_str()), 0);
-    std::vector<uint8_t> stripped = ReadFile(path);
+    std::vector<uint8_t> stripped = ReadBytes(path);
     EXPECT_EQ(RunCopy(stripped, {"--expect-crc", "0", "0"}), 0);
     std::span<const uint8_t> section;
     ASSERT_EQ(formats::FindSection(stripped, formats::kResourceSection, section),
@@ -317,7 +305,7 @@ int ExpectCrc(ULONG type, ULONG id) {
       if (g.sizeRc != want || g.getRc != want) {
         std::fprintf(stderr, "type %u id %u: rc %u/%u, expected %u\n", e.type, e.id, g.sizeRc, g.getRc, want);
         ++faults;
-      } else if (!damaged && e.file && g.bytes != ReadFile(e.file)) {
+      } else if (!damaged && e.file && g.bytes != ReadBytes(e.file)) {
         std::fprintf(stderr, "type %u id %u: bytes differ\n", e.type, e.id);
         ++faults;
       }
