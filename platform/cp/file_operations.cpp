@@ -68,9 +68,7 @@ APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2) {
   ResolvedPath path;
   if (APIRET rc = ResolvePath(pszDirName, Lookup::ParentExists, path); rc != NO_ERROR) return rc;
   if (path.exists) return ERROR_ACCESS_DENIED;  // as the system answers for an existing entry
-  if (mkdir(path.host.c_str(), 0777) != 0) {
-    return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
-  }
+  if (mkdir(path.host.c_str(), 0777) != 0) return ApiretFromErrno(errno, os2_errno::Context::kCreating);
   return NO_ERROR;
 }
 

@@ -74,7 +74,7 @@ APIRET MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return NO_ERROR;
   int err = errno;
   if (err == EEXIST && host_path::IsDirectory(path)) return NO_ERROR;
-  return ApiretFromErrno(err);
+  return ApiretFromErrno(err, os2_errno::Context::kCreating);
 }
 
 APIRET MakeDirs(const std::string& path) {

@@ -98,7 +98,7 @@ bool EnsureFolder(const std::string& os2Path, std::string& full, const char* tit
       full = resolved.full;
       return true;
     }
-    rc = ApiretFromErrno(errno);
+    rc = ApiretFromErrno(errno, os2_errno::Context::kCreating);
   }
   text = MessageText(rc);
   std::string detail = os2Path + " (" + (text ? text : "return code " + std::to_string(rc)) + ")";
