@@ -76,16 +76,18 @@ SectionStatus ReadSections(std::span<const uint8_t> f, Sections& s) {
   const Shdr& names = s.headers[s.namesIndex];
   if (names.type == kShtNobits || !Inside(names.offset, names.size, f.size())) return SectionStatus::Damaged;
   s.names = f.subspan(names.offset, names.size);
+  // Every name must be a terminated string inside the names: a name off
+  // their end could come to read as a name added later.
+  for (const Shdr& h : s.headers)
+    if (h.name >= s.names.size() || !std::memchr(s.names.data() + h.name, 0, s.names.size() - h.name))
+      return SectionStatus::Damaged;
   return SectionStatus::Found;
 }
 
-// The name of a section, or an empty view when it is not a terminated
-// string inside the names.
+// The name of a section (ReadSections has checked that it is a terminated
+// string inside the names).
 std::string_view NameOf(const Sections& s, const Shdr& h) {
-  if (h.name >= s.names.size()) return {};
-  const char* start = reinterpret_cast<const char*>(s.names.data()) + h.name;
-  const void* end = std::memchr(start, 0, s.names.size() - h.name);
-  return end ? std::string_view(start, size_t(static_cast<const char*>(end) - start)) : std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(s.names.data()) + h.name);
 }
 
 int IndexOf(const Sections& s, std::string_view name) {

@@ -133,7 +133,7 @@ TEST(ElfSection, OutOfBoundsHeadersAreDamagedNotRead) {
       {"names index past the count", 0x3E, false, 2, shnum, SectionStatus::Damaged},
       {"names offset past the end", size_t(names) * 64 + 24, true, 8, bound.size(), SectionStatus::Damaged},
       {"names size past the end", size_t(names) * 64 + 32, true, 8, bound.size(), SectionStatus::Damaged},
-      {"name offset past the names", last, true, 4, 0xFFFFFF, SectionStatus::Missing},
+      {"name offset past the names", last, true, 4, 0xFFFFFF, SectionStatus::Damaged},
       {"section offset past the end", last + 24, true, 8, bound.size(), SectionStatus::Damaged, true},
       {"section size wraps", last + 32, true, 8, ~uint64_t(0), SectionStatus::Damaged, true},
       {"section without bytes", last + 4, true, 4, 8 /* SHT_NOBITS */, SectionStatus::Damaged, true},
