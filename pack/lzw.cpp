@@ -95,7 +95,7 @@ struct DecoderEntry {
   uint16_t next;  // the recycle queue, as in RecycleQueue
   uint16_t prev;
   uint8_t looped;  // tells the two kinds of length 0 apart, for the message
-  uint8_t unused;
+  uint8_t last;    // the string's last byte: with prefix, it rebuilds the string
 };
 
 struct DecoderTable {
@@ -114,7 +114,7 @@ struct DecoderTable {
       x.prev = static_cast<uint16_t>(c <= kFirstTableCode ? 0 : c - 1);
       x.next = static_cast<uint16_t>(c < kFirstTableCode || c + 1 == kCodeCount ? 0 : c + 1);
       x.looped = 0;
-      x.unused = 0;
+      x.last = static_cast<uint8_t>(byte ? c - 1 : 0);
     }
     head = kFirstTableCode;
     tail = kCodeCount - 1;
@@ -142,15 +142,66 @@ constexpr size_t kMaxLimit = UINT32_MAX - kMaxString - kSlack;
 }  // namespace
 
 static_assert(kLzwDecodeRoom == kMaxString + kSlack);
+// The previous string must stay in a new window, and a window must hold more
+// than what it starts with and one string.
+static_assert(kLzwWindowKeep >= kMaxString && kLzwWindowMin >= 2 * kLzwWindowKeep + kLzwDecodeRoom);
 
 namespace {
 
-// The decoder over an output buffer o of size bytes; grow(need) gives a
-// buffer of at least need bytes holding what was written so far and returns
-// its start and size. Returns the decoded length.
-template <class Grow>
-size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit, Grow grow,
-              DecodeStats* stats, const DecodeProgress* progress = nullptr) {
+// Where the decoder writes: o holds the output positions [base, base + size).
+struct OutputBuffer {
+  uint8_t* o;
+  size_t size;
+  uint32_t base;
+};
+
+// A table string whose place in the output has left the window: it is
+// rebuilt backwards from the entry's last byte and its prefixes, until a
+// prefix whose string is still in the window gives the rest in one copy.
+void RebuildString(const DecoderEntry* e, unsigned code, uint8_t* dst, uint32_t len,
+                   const OutputBuffer& out) {
+  uint32_t i = len;
+  unsigned x = code;
+  while (i > 0) {
+    if (x < kFirstTableCode) {
+      if (i != 1 || x == 0) Corrupt("a string does not match its prefixes");
+      dst[0] = static_cast<uint8_t>(x - 1);
+      return;
+    }
+    const DecoderEntry& xe = e[x];
+    // Each prefix is one byte shorter, so the walk ends within len steps.
+    if (xe.length != i) Corrupt("a string does not match its prefixes");
+    if (xe.offset >= out.base) {
+      std::memmove(dst, out.o + (xe.offset - out.base), i);
+      return;
+    }
+    dst[--i] = xe.last;
+    x = xe.prefix;
+  }
+}
+
+// The whole input as one piece.
+struct WholeInput {
+  std::span<const uint8_t> in;
+  bool given = false;
+  bool Next(const uint8_t*& p, size_t& n) {
+    if (given) return false;
+    given = true;
+    p = in.data();
+    n = in.size();
+    return true;
+  }
+};
+
+// The decoder. input.Next(p, n) gives the next piece of the compressed data
+// (every piece but the last a whole number of code pairs, 3 bytes each) and
+// is false at its end; more(pos, out) is called when a string might not fit
+// behind position pos and must leave out with room for one more string
+// behind pos and the position before it (where the previous string starts,
+// at most kMaxString back) still in it. Returns the decoded length.
+template <class Input, class More>
+size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeStats* stats,
+              const DecodeProgress* progress = nullptr) {
   size_t mark = progress && *progress ? kDecodeProgressStep : SIZE_MAX;
   auto table = std::make_unique<DecoderTable>();
   table->Init();
@@ -161,8 +212,8 @@ size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit
   // Two codes in every three bytes; a last code alone takes two. The state
   // lives in locals, so that the byte stores into the output cannot be
   // taken to change it.
-  const uint8_t* p = in.data();
-  const size_t n = in.size();
+  const uint8_t* p = nullptr;
+  size_t n = 0;
   size_t at = 0;
   unsigned second = 0;
   bool haveSecond = false;
@@ -170,6 +221,10 @@ size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit
   uint32_t prevPos = 0;   // where P's string was written
   uint32_t prevLen = 0;
   uint32_t pos = 0;       // where the next string goes
+  // w[x - base] is position x: the window [base, base + size).
+  uint8_t* w = out.o;
+  uint32_t base = out.base;
+  size_t size = out.size;
   for (;;) {
     unsigned code;
     if (haveSecond) {
@@ -183,6 +238,9 @@ size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit
     } else if (n - at == 2) {
       code = (static_cast<unsigned>(p[at]) << 4) | (p[at + 1] >> 4);
       at = n;
+    } else if (n == at && input.Next(p, n)) {
+      at = 0;
+      continue;
     } else {
       break;
     }
@@ -192,7 +250,7 @@ size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit
     if (prev == 0) {
       if (code >= kFirstTableCode) Corrupt("the first code is not a byte code");
       if (limit < 1) TooLong();
-      o[0] = static_cast<uint8_t>(code - 1);
+      w[0] = static_cast<uint8_t>(code - 1);
       prev = code;
       prevLen = 1;
       pos = 1;
@@ -239,23 +297,32 @@ size_t Decode(std::span<const uint8_t> in, uint8_t* o, size_t size, size_t limit
     // Never true (a string is at most one byte longer than its pinned
     // prefix), but the buffer's room rests on it.
     if (len > kMaxString) Corrupt("a string is longer than the table allows");
-    if (pos + kMaxString + kSlack > size) {
-      std::tie(o, size) = grow(pos + kMaxString + kSlack);
+    if (pos - base + kMaxString + kSlack > size) {
+      more(pos, out);
+      w = out.o;
+      base = out.base;
+      size = out.size;
     }
     if (code == s) {
       // P's string, then P's first byte; the copy's source ends where it starts.
-      CopyString(o + pos, o + prevPos, prevLen);
-      o[pos + prevLen] = o[prevPos];
+      CopyString(w + (pos - base), w + (prevPos - base), prevLen);
+      w[pos - base + prevLen] = w[prevPos - base];
     } else if (code < kFirstTableCode) {
-      o[pos] = static_cast<uint8_t>(code - 1);
+      w[pos - base] = static_cast<uint8_t>(code - 1);
     } else {
-      CopyString(o + pos, o + c.offset, len);
+      if (c.offset >= base) {
+        CopyString(w + (pos - base), w + (c.offset - base), len);
+      } else {
+        RebuildString(e, code, w + (pos - base), len, out);
+        ++local.rebuilt;
+      }
       // The string now stands here too, likely still in the cache when the
       // code comes again.
       c.offset = pos;
     }
     se.length = s == prev ? 0 : static_cast<uint16_t>(newLen);
     se.offset = prevPos;
+    se.last = w[pos - base];  // X, the first byte of this code's string
 
     prev = code;
     prevPos = pos;
@@ -283,11 +350,13 @@ void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t li
   // size never makes the buffer grow.
   out.clear();
   out.resize(expected + kMaxString + kSlack);
-  auto grow = [&out](size_t need) {
-    out.resize(std::max<size_t>(need, out.size() * 2));
-    return std::pair<uint8_t*, size_t>(out.data(), out.size());
+  auto grow = [&out](uint32_t pos, OutputBuffer& buffer) {
+    out.resize(std::max<size_t>(size_t{pos} + kMaxString + kSlack, out.size() * 2));
+    buffer = {out.data(), out.size(), 0};
   };
-  out.resize(Decode(in, out.data(), out.size(), limit, grow, stats));
+  WholeInput whole{in};
+  OutputBuffer buffer{out.data(), out.size(), 0};
+  out.resize(Decode(whole, buffer, limit, grow, stats));
 }
 
 size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
@@ -298,10 +367,47 @@ size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
   const size_t limit = std::min(buffer.size() - kLzwDecodeRoom, kMaxLimit);
   // The limit leaves a whole string and the slack free behind any position
   // the decoder writes at, so the buffer never has to grow.
-  auto cannotGrow = [](size_t) -> std::pair<uint8_t*, size_t> {
+  auto cannotGrow = [](uint32_t, OutputBuffer&) {
     throw std::logic_error("LzwDecodeInto: the fixed buffer was to grow");
   };
-  return Decode(in, buffer.data(), buffer.size(), limit, cannotGrow, stats, &progress);
+  WholeInput whole{in};
+  OutputBuffer fixed{buffer.data(), buffer.size(), 0};
+  return Decode(whole, fixed, limit, cannotGrow, stats, &progress);
+}
+
+size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window,
+                         size_t limit, DecodeStats* stats) {
+  if (first.size() < kLzwWindowMin) {
+    throw std::invalid_argument("LzwDecodeWindowed: the buffer is smaller than a window");
+  }
+  limit = std::min(limit, kMaxLimit);
+  struct Pieces {
+    LzwInput& input;
+    bool Next(const uint8_t*& p, size_t& n) {
+      const std::span<const uint8_t> piece = input.Next();
+      if (piece.empty()) return false;
+      p = piece.data();
+      n = piece.size();
+      return true;
+    }
+  } pieces{input};
+  uint32_t handed = 0;  // the positions before it were handed to the window
+  auto slide = [&](uint32_t pos, OutputBuffer& out) {
+    const std::span<uint8_t> next =
+        window.Full(std::span<const uint8_t>(out.o + (handed - out.base), pos - handed));
+    if (next.size() < kLzwWindowMin) {
+      throw std::invalid_argument("LzwDecodeWindowed: the next buffer is smaller than a window");
+    }
+    handed = pos;
+    // The latest output stays, so that recent strings are copied, not rebuilt.
+    const uint32_t keep = std::min<uint32_t>(kLzwWindowKeep, pos - out.base);
+    std::memmove(next.data(), out.o + (pos - keep - out.base), keep);
+    out = {next.data(), next.size(), pos - keep};
+  };
+  OutputBuffer out{first.data(), first.size(), 0};
+  const size_t decoded = Decode(pieces, out, limit, slide, stats);
+  window.Done(std::span<const uint8_t>(out.o + (handed - out.base), decoded - handed));
+  return decoded;
 }
 
 namespace {

@@ -17,6 +17,9 @@ struct DecodeStats {
   // Steps in which the recycled entry was the previous code itself (legal,
   // but never written by our encoder).
   uint64_t selfPrefixSteps = 0;
+  // Strings rebuilt from the table because their bytes had left the window
+  // (LzwDecodeWindowed only).
+  uint64_t rebuilt = 0;
 };
 
 struct EncodeStats {
@@ -50,6 +53,43 @@ constexpr size_t kDecodeProgressStep = size_t{1} << 20;
 // std::invalid_argument.
 size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
                      DecodeStats* stats = nullptr, const DecodeProgress& progress = {});
+
+// Decoding in constant memory: the compressed data comes in pieces and the
+// decoded data goes out through buffers of a fixed size. A table string
+// whose bytes have left the buffer is rebuilt from the table (each entry
+// keeps its prefix and last byte), so no input makes the memory grow.
+class LzwInput {
+ public:
+  virtual ~LzwInput() = default;
+  // The next piece of the compressed data, empty at its end. Every piece
+  // but the last holds whole pairs of codes (a multiple of 3 bytes); a piece
+  // stays valid until the next call.
+  virtual std::span<const uint8_t> Next() = 0;
+};
+
+class LzwWindow {
+ public:
+  virtual ~LzwWindow() = default;
+  // The buffer is full: final holds the decoded bytes not handed over
+  // before, all of them final. Returns the buffer to go on in, of at least
+  // kLzwWindowMin bytes; it may be the same buffer (final is then read
+  // before the buffer is written to again).
+  virtual std::span<uint8_t> Full(std::span<const uint8_t> final) = 0;
+  // The end of the data: the rest of the decoded bytes. Not called when
+  // decoding fails.
+  virtual void Done(std::span<const uint8_t> rest) = 0;
+};
+
+// The smallest buffer for LzwDecodeWindowed, and how much of the latest
+// output each new buffer starts with.
+constexpr size_t kLzwWindowKeep = size_t{64} << 10;
+constexpr size_t kLzwWindowMin = size_t{256} << 10;
+
+// Decodes the pieces of one compressed region through the window, starting
+// in first; returns the decoded length. Errors as for LzwDecode; a buffer
+// smaller than kLzwWindowMin throws std::invalid_argument.
+size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window,
+                         size_t limit, DecodeStats* stats = nullptr);
 
 // Encodes data, the end code and padding included.
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats = nullptr);

@@ -78,11 +78,26 @@ constexpr uint16_t kEaMultiOneType = 0xFFDE;  // one type for all entries
 // false when the value holds no text.
 bool EaText(const ExtendedAttribute& ea, std::string& text);
 
+// A pack file that could not be read (an errno value).
+class ReadError : public std::runtime_error {
+ public:
+  explicit ReadError(int err) : std::runtime_error("read error"), err_(err) {}
+  int err() const { return err_; }
+
+ private:
+  int err_;
+};
+
 class Reader {
  public:
   // Walks the member chain of a pack held in memory (the bytes must outlive
   // the reader) and checks every header. Throws FormatError.
   explicit Reader(std::span<const uint8_t> file);
+  // The same for an open pack file, read as needed (the descriptor must
+  // outlive the reader): the headers now, a member's data when it is
+  // decoded, so that memory does not grow with the pack. Also throws
+  // ReadError.
+  explicit Reader(int fd);
 
   const std::vector<Member>& members() const { return members_; }
 
@@ -90,16 +105,21 @@ class Reader {
   // FormatError.
   void ReadData(const Member& member, std::vector<uint8_t>& out, DecodeStats* stats = nullptr) const;
   std::vector<uint8_t> ReadData(const Member& member) const;
-  // The same for a member of known size, into a buffer of exactly
-  // statedSize + kLzwDecodeRoom bytes (all of which may be written to).
-  void ReadDataInto(const Member& member, std::span<uint8_t> buffer,
-                    const DecodeProgress& progress = {}) const;
+  // The same through a window (LzwDecodeWindowed), starting in first: the
+  // data in pieces of a few MiB at most, whatever the member's size.
+  void ReadDataWindowed(const Member& member, std::span<uint8_t> first, LzwWindow& window) const;
 
   // Decodes and parses a member's EA block (none: empty). Throws FormatError.
   std::vector<ExtendedAttribute> ReadEas(const Member& member) const;
 
  private:
+  void ReadChain();
+  // n bytes at offset: in the memory, or read into scratch.
+  std::span<const uint8_t> Bytes(size_t offset, size_t n, std::vector<uint8_t>& scratch) const;
+
   std::span<const uint8_t> file_;
+  int fd_ = -1;
+  size_t size_ = 0;
   std::vector<Member> members_;
 };
 

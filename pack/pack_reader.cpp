@@ -1,3 +1,8 @@
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,11 +35,44 @@ const char* VariantName(const uint8_t* header, size_t available) {
   return nullptr;
 }
 
+// Reads n bytes at offset of the file; a file cut short while it is read is
+// a damaged pack, a failed read a ReadError.
+void ReadAt(int fd, uint8_t* dst, size_t n, size_t offset) {
+  size_t have = 0;
+  while (have < n) {
+    const ssize_t r = pread(fd, dst + have, n - have, static_cast<off_t>(offset + have));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw ReadError(errno);
+    }
+    if (r == 0) Damaged("the file ended before offset " + std::to_string(offset + n));
+    have += static_cast<size_t>(r);
+  }
+}
+
 }  // namespace
 
-Reader::Reader(std::span<const uint8_t> file) : file_(file) {
-  const size_t size = file.size();
+Reader::Reader(std::span<const uint8_t> file) : file_(file), size_(file.size()) { ReadChain(); }
+
+Reader::Reader(int fd) : fd_(fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw ReadError(errno);
+  if (S_ISDIR(st.st_mode)) throw ReadError(EISDIR);
+  size_ = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  ReadChain();
+}
+
+std::span<const uint8_t> Reader::Bytes(size_t offset, size_t n, std::vector<uint8_t>& scratch) const {
+  if (fd_ < 0) return file_.subspan(offset, n);
+  scratch.resize(n);
+  ReadAt(fd_, scratch.data(), n, offset);
+  return scratch;
+}
+
+void Reader::ReadChain() {
+  const size_t size = size_;
   size_t offset = 0;
+  std::vector<uint8_t> scratch;
   for (;;) {
     const size_t available = size - offset;
     if (available < 4) {
@@ -44,7 +82,8 @@ Reader::Reader(std::span<const uint8_t> file) : file_(file) {
       }
       Damaged("the member header at offset " + std::to_string(offset) + " is cut short");
     }
-    const uint8_t* h = file.data() + offset;
+    // The header and, when it fits, the name: one read for both.
+    const uint8_t* h = Bytes(offset, std::min<size_t>(available, kHeaderSize + 260), scratch).data();
     if (!(h[0] == 0xA5 && h[1] == 0x96 && h[2] == 0xFE && h[3] == 0xFF)) {
       if (const char* variant = VariantName(h, available)) {
         throw FormatError(ErrorKind::Unsupported, std::string("unsupported PACK variant: ") +
@@ -90,6 +129,9 @@ Reader::Reader(std::span<const uint8_t> file) : file_(file) {
       Damaged("the header and name of the member at offset " + std::to_string(offset) +
               " run past the member's end");
     }
+    if (kHeaderSize + nameLength > std::min<size_t>(available, kHeaderSize + 260)) {
+      h = Bytes(offset, kHeaderSize + nameLength, scratch).data();
+    }
     const char* name = reinterpret_cast<const char*>(h + kHeaderSize);
     const void* nul = std::memchr(name, 0, nameLength);
     m.storedPath.assign(name, nul ? static_cast<const char*>(nul) - name : nameLength);
@@ -110,7 +152,8 @@ Reader::Reader(std::span<const uint8_t> file) : file_(file) {
 }
 
 void Reader::ReadData(const Member& m, std::vector<uint8_t>& out, DecodeStats* stats) const {
-  auto data = file_.subspan(m.dataBegin, m.dataEnd - m.dataBegin);
+  std::vector<uint8_t> scratch;
+  auto data = Bytes(m.dataBegin, m.dataEnd - m.dataBegin, scratch);
   const bool check = m.SizeKnown();
   // A decoded size is a 32-bit number; more than that is never right.
   const size_t limit = check ? m.statedSize : UINT32_MAX;
@@ -126,18 +169,52 @@ void Reader::ReadData(const Member& m, std::vector<uint8_t>& out, DecodeStats* s
   }
 }
 
-void Reader::ReadDataInto(const Member& m, std::span<uint8_t> buffer,
-                          const DecodeProgress& progress) const {
-  if (!m.SizeKnown() || buffer.size() != size_t{m.statedSize} + kLzwDecodeRoom) {
-    throw std::invalid_argument("ReadDataInto: the buffer does not fit the member's size");
+namespace {
+
+// A member's compressed data in pieces: the region itself from memory, or
+// read from the file a piece at a time.
+class RegionInput : public LzwInput {
+ public:
+  RegionInput(std::span<const uint8_t> memory, int fd, size_t begin, size_t end)
+      : memory_(memory), fd_(fd), at_(begin), end_(end) {}
+
+  std::span<const uint8_t> Next() override {
+    if (fd_ < 0) {
+      const auto piece = done_ ? std::span<const uint8_t>() : memory_.subspan(at_, end_ - at_);
+      done_ = true;
+      return piece;
+    }
+    if (at_ == end_) return {};
+    // Whole pairs of codes: 3 bytes each.
+    constexpr size_t kPiece = (size_t{1} << 20) / 3 * 3;
+    const size_t n = std::min(kPiece, end_ - at_);
+    piece_.resize(kPiece);
+    ReadAt(fd_, piece_.data(), n, at_);
+    at_ += n;
+    return std::span<const uint8_t>(piece_.data(), n);
   }
+
+ private:
+  std::span<const uint8_t> memory_;
+  int fd_;
+  size_t at_, end_;
+  bool done_ = false;
+  std::vector<uint8_t> piece_;
+};
+
+}  // namespace
+
+void Reader::ReadDataWindowed(const Member& m, std::span<uint8_t> first, LzwWindow& window) const {
+  RegionInput input(file_, fd_, m.dataBegin, m.dataEnd);
+  const bool check = m.SizeKnown();
+  const size_t limit = check ? m.statedSize : UINT32_MAX;
   size_t decoded = 0;
   try {
-    decoded = LzwDecodeInto(file_.subspan(m.dataBegin, m.dataEnd - m.dataBegin), buffer, nullptr, progress);
+    decoded = LzwDecodeWindowed(input, first, window, limit);
   } catch (const FormatError& e) {
     throw FormatError(e.kind(), std::string(e.what()) + " in " + m.storedPath);
   }
-  if (decoded != m.statedSize) {
+  if (check && decoded != m.statedSize) {
     Damaged("the size of " + m.storedPath + " does not match its data (" +
             std::to_string(m.statedSize) + " bytes stated, " + std::to_string(decoded) +
             " decoded)");
@@ -153,9 +230,9 @@ std::vector<uint8_t> Reader::ReadData(const Member& m) const {
 std::vector<ExtendedAttribute> Reader::ReadEas(const Member& m) const {
   std::vector<ExtendedAttribute> eas;
   if (m.eaOffset == 0) return eas;
-  std::vector<uint8_t> block;
+  std::vector<uint8_t> block, scratch;
   try {
-    LzwDecode(file_.subspan(m.eaOffset, m.end - m.eaOffset), block, UINT32_MAX);
+    LzwDecode(Bytes(m.eaOffset, m.end - m.eaOffset, scratch), block, UINT32_MAX);
   } catch (const FormatError& e) {
     throw FormatError(e.kind(), std::string(e.what()) + " in the EAs of " + m.storedPath);
   }

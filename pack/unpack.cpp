@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <functional>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "common/ascii.h"
@@ -354,95 +352,49 @@ class DecodeBuffer {
   size_t mapped_ = 0;
 };
 
-// Writes the final part of a member's data to its file on a thread of its
-// own while the rest is decoded, and starts each part's write-back, so that
-// writing and most of the flush overlap the decoding.
-class StreamWriter {
+// Members are decoded through a window of this size: one that fits is
+// decoded and checked whole before its place is made; a larger one is
+// written a window at a time, its place made when the first is full.
+constexpr size_t kWindowSize = size_t{4} << 20;
+
+// Thrown out of the decoder when the member's file cannot be made or
+// written; the cause is with the caller's MemberFile.
+struct MemberFileStopped {};
+
+// Takes a member's decoded data from the decoder's window and writes it to
+// a temporary file, which open makes (with the member's place) when the
+// first data is final.
+class MemberFile : public LzwWindow {
  public:
-  StreamWriter(int fd, const uint8_t* data) : fd_(fd), data_(data), thread_([this] { Run(); }) {}
-  StreamWriter(const StreamWriter&) = delete;
-  StreamWriter& operator=(const StreamWriter&) = delete;
-  ~StreamWriter() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      if (error_ == 0) error_ = ECANCELED;
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
+  // open: true when the file is made; else it set what went wrong.
+  MemberFile(std::span<uint8_t> buffer, TempFile& temp, const std::function<bool()>& open)
+      : buffer_(buffer), temp_(temp), open_(open) {}
 
-  // The bytes before decoded are final.
-  void Offer(size_t decoded) {
-    {
-      std::lock_guard lock(mutex_);
-      ready_ = decoded;
-    }
-    wake_.notify_one();
+  std::span<uint8_t> Full(std::span<const uint8_t> final) override {
+    Write(final);
+    return buffer_;
   }
+  void Done(std::span<const uint8_t> rest) override { Write(rest); }
 
-  // Writes the rest up to total and waits; 0 or an errno value.
-  int Finish(size_t total) {
-    {
-      std::lock_guard lock(mutex_);
-      ready_ = total;
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-    return error_;
-  }
+  int writeError() const { return writeError_; }
 
  private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || (error_ == 0 && ready_ > written_); });
-      if (error_ == 0 && ready_ > written_) {
-        const size_t from = written_, to = ready_;
-        lock.unlock();
-        const int e = WriteAll(fd_, data_ + from, to - from);
-        // Only a hint: the flush before the rename is what counts.
-        if (e == 0) {
-          sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from),
-                          SYNC_FILE_RANGE_WRITE);
-        }
-        lock.lock();
-        written_ = to;
-        if (e != 0 && error_ == 0) error_ = e;
-        continue;
-      }
-      if (stop_) return;
+  void Write(std::span<const uint8_t> bytes) {
+    if (!opened_) {
+      if (!open_()) throw MemberFileStopped{};
+      opened_ = true;
+    }
+    if ((writeError_ = WriteAll(temp_.fd(), bytes.data(), bytes.size())) != 0) {
+      throw MemberFileStopped{};
     }
   }
 
-  const int fd_;
-  const uint8_t* const data_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  size_t ready_ = 0;
-  size_t written_ = 0;
-  int error_ = 0;
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts once the rest is set up
+  std::span<uint8_t> buffer_;
+  TempFile& temp_;
+  const std::function<bool()>& open_;
+  bool opened_ = false;
+  int writeError_ = 0;
 };
-
-// Members at least this large are written while they are decoded.
-constexpr size_t kStreamFrom = 4 * kDecodeProgressStep;
-
-// Writes a member of known size to a temporary file beside hostPath while
-// it is decoded and finishes the file. Decoding errors throw, and the
-// temporary file is removed.
-int WriteStreaming(const std::string& hostPath, const Reader& reader, const Member& m,
-                   TempFile& temp) {
-  if (int e = temp.Create(hostPath)) return e;
-  DecodeBuffer buffer(size_t{m.statedSize} + kLzwDecodeRoom);
-  StreamWriter writer(temp.fd(), buffer.span().data());
-  reader.ReadDataInto(m, buffer.span(), [&writer](size_t decoded) { writer.Offer(decoded); });
-  if (int e = writer.Finish(m.statedSize)) return e;
-  return temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes});
-}
 
 // Writes bytes to a temporary file beside hostPath and finishes it.
 int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
@@ -492,11 +444,17 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   if (!place.FindPack(options.pack, packHost, failure)) {
     return Fail(output, failure.code, failure.message);
   }
-  std::vector<uint8_t> bytes;
-  if (int e = ReadHostFile(packHost, bytes)) {
+  // Read as needed, so that memory does not grow with the pack.
+  const auto cannotRead = [&](int e) {
     return Fail(output, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
                 "cannot read the pack file " + options.pack + ": " + std::strerror(e));
-  }
+  };
+  const int packFd = open(packHost.c_str(), O_RDONLY | O_CLOEXEC);
+  if (packFd < 0) return cannotRead(errno);
+  struct CloseFd {
+    int fd;
+    ~CloseFd() { close(fd); }
+  } closePack{packFd};
 
   // Files are committed in batches; whatever ends the command first
   // commits the files completed before it.
@@ -521,7 +479,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   };
 
   try {
-    Reader reader(bytes);
+    Reader reader(packFd);
     std::vector<const Member*> chosen;
     for (const Member& m : reader.members()) {
       if (!options.haveMember || ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
@@ -552,7 +510,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       return Fail(output, failure.code, failure.message);
     }
 
-    std::vector<uint8_t> data;
+    DecodeBuffer window(kWindowSize);
     for (size_t i = 0; i < chosen.size(); ++i) {
       const Member& m = *chosen[i];
       std::string host, display;
@@ -563,20 +521,30 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
         }
         continue;
       }
-      const bool stream = m.SizeKnown() && m.statedSize >= kStreamFrom;
-      if (!stream) reader.ReadData(m, data);
-      if (!place.PlaceMember(paths[i], false, host, display, failure)) {
-        return failAfterCommit(failure.code, failure.message);
-      }
-      if (int c = CheckReplaceable(host)) {
-        return failAfterCommit(c, "cannot replace " + display +
-                                      (c == rc::kAccessDenied ? ": it is read-only"
-                                                              : ": it is open in a program"));
-      }
       TempFile temp;
-      const int e = stream ? WriteStreaming(host, reader, m, temp)
-                           : WriteWhole(host, data, FileStamp{m.dosDate, m.dosTime, m.attributes}, temp);
-      if (e) return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
+      bool placed = false;
+      int createError = 0;
+      const std::function<bool()> open = [&] {
+        if (!place.PlaceMember(paths[i], false, host, display, failure)) return false;
+        if (int c = CheckReplaceable(host)) {
+          failure = {c, "cannot replace " + display +
+                            (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
+          return false;
+        }
+        placed = true;
+        return (createError = temp.Create(host)) == 0;
+      };
+      MemberFile file(window.span(), temp, open);
+      try {
+        reader.ReadDataWindowed(m, window.span(), file);
+      } catch (const MemberFileStopped&) {
+        if (!placed) return failAfterCommit(failure.code, failure.message);
+        const int e = createError ? createError : file.writeError();
+        return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
+      }
+      if (int e = temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes})) {
+        return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
+      }
       if (batch.Add(std::move(temp), std::move(host), std::move(display), m.storedPath)) {
         if (int c = commit()) return c;
       }
@@ -585,6 +553,9 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   } catch (const FormatError& e) {
     if (int c = commit()) return c;
     return FailFormat(output, options.pack, e);
+  } catch (const ReadError& e) {
+    if (int c = commit()) return c;
+    return cannotRead(e.err());
   } catch (const std::bad_alloc&) {
     if (int c = commit()) return c;
     return Fail(output, rc::kNotEnoughMemory, options.pack + ": not enough memory to unpack it");

@@ -15,10 +15,12 @@
 // complete files are flushed to disk together, renamed over their targets in
 // pack order and their directories flushed. The first failure stops the
 // command with every earlier member complete and no torn or temporary file
-// left. A small
-// member is decoded in full before its place is made; one of 4 MiB or more
-// is written while it is decoded, so in a tree its directories may already
-// be made when damage in its data is found.
+// left. The pack is read as it is needed and a member is decoded through a
+// window of 4 MiB, so memory stays the same whatever the size of the pack
+// or its members. A member that fits in the window is decoded in full
+// before its place is made; a larger one is written a window at a time, so
+// in a tree its directories may already be made when damage in its data is
+// found.
 //
 // Exit codes are OS/2 return codes: 0 success; 2 pack file not found, or no
 // member matches /N:; 3 target directory missing; 13 damaged pack; 50 another

@@ -234,5 +234,122 @@ TEST(Lzw, DecodesIntoAFixedBufferWithProgress) {
   EXPECT_EQ(LzwDecodeInto(LzwEncode({}), room), 0u);
 }
 
+// Pieces of the compressed data, each of a given size (a multiple of 3).
+class PieceInput : public LzwInput {
+ public:
+  PieceInput(const std::vector<uint8_t>& data, size_t piece) : data_(data), piece_(piece) {}
+  std::span<const uint8_t> Next() override {
+    const size_t n = std::min(piece_, data_.size() - at_);
+    std::span<const uint8_t> out(data_.data() + at_, n);
+    at_ += n;
+    return out;
+  }
+
+ private:
+  const std::vector<uint8_t>& data_;
+  size_t piece_;
+  size_t at_ = 0;
+};
+
+// Collects what the decoder hands over; goes on in the same buffer, or in
+// the other of two, whose old content it spoils first so that the decoder
+// cannot lean on it.
+class CollectingWindow : public LzwWindow {
+ public:
+  CollectingWindow(size_t size, bool alternate) : a_(size), b_(size), alternate_(alternate) {}
+  std::span<uint8_t> first() { return a_; }
+  std::span<uint8_t> Full(std::span<const uint8_t> final) override {
+    out.insert(out.end(), final.begin(), final.end());
+    ++fulls;
+    if (!alternate_) return a_;
+    std::vector<uint8_t>& next = fulls % 2 ? b_ : a_;
+    std::fill(next.begin(), next.end(), 0xA5);
+    return next;
+  }
+  void Done(std::span<const uint8_t> rest) override {
+    out.insert(out.end(), rest.begin(), rest.end());
+    done = true;
+  }
+  std::vector<uint8_t> out;
+  size_t fulls = 0;
+  bool done = false;
+
+ private:
+  std::vector<uint8_t> a_, b_;
+  bool alternate_;
+};
+
+// Decoding through a small window gives what decoding whole gives, across
+// many window edges, with strings rebuilt from the table once their bytes
+// have left the window, and with the input in pieces of any whole number of
+// code pairs.
+TEST(Lzw, WindowedDecodingMatchesWholeDecodingAcrossWindowEdges) {
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += "word" + std::to_string(i * 7919 % 300) + (i % 13 ? " " : "\r\n");
+  const std::vector<RoundTrip> cases = {
+      {"mixed", MixedData(3 << 20, 21)},
+      {"text", Bytes(text)},
+      {"random", RandomBytes(700000, 5)},
+      {"long run", std::vector<uint8_t>(2 << 20, 'x')},
+      {"edge fixture", Fixture("edge.dat")},
+      {"empty", {}},
+  };
+  uint64_t rebuilt = 0;
+  for (const RoundTrip& c : cases) {
+    const std::vector<uint8_t> packed = c.name == std::string("edge fixture") ? [] {
+      const std::vector<uint8_t> bytes = Fixture("edge.pk@");
+      const Member m = Reader(bytes).members()[0];
+      return std::vector<uint8_t>(bytes.begin() + m.dataBegin, bytes.begin() + m.dataEnd);
+    }() : LzwEncode(c.data);
+    for (const size_t piece : {size_t{3}, size_t{3000}, size_t{1} << 30}) {
+      for (const bool alternate : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
+                     (alternate ? ", two buffers" : ", one buffer"));
+        if (piece == 3 && c.data.size() > 100000) continue;  // slow, and the same as 3000
+        PieceInput input(packed, piece);
+        CollectingWindow window(kLzwWindowMin, alternate);
+        DecodeStats stats;
+        EXPECT_EQ(LzwDecodeWindowed(input, window.first(), window, c.data.size(), &stats), c.data.size());
+        EXPECT_TRUE(window.done);
+        EXPECT_TRUE(window.out == c.data);
+        EXPECT_EQ(window.fulls > 0, c.data.size() > kLzwWindowMin);
+        rebuilt += stats.rebuilt;
+      }
+    }
+  }
+  // The rebuilding path was taken.
+  EXPECT_GT(rebuilt, 0u);
+}
+
+// Damage is found through the window as it is found whole: the same error,
+// and Done is never called.
+TEST(Lzw, WindowedDecodingRejectsWhatWholeDecodingRejects) {
+  std::vector<uint8_t> packed = LzwEncode(MixedData(2 << 20, 8));
+  for (size_t i = packed.size() * 3 / 4; i < packed.size() * 3 / 4 + 30; ++i) packed[i] = 0xFF;
+  std::string whole;
+  try {
+    Decode(packed);
+  } catch (const FormatError& e) {
+    whole = e.what();
+  }
+  ASSERT_FALSE(whole.empty());
+  PieceInput input(packed, 3000);
+  CollectingWindow window(kLzwWindowMin, true);
+  try {
+    LzwDecodeWindowed(input, window.first(), window, SIZE_MAX);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), whole);
+  }
+  EXPECT_FALSE(window.done);
+  // Too much data for the limit, and a buffer smaller than a window.
+  const std::vector<uint8_t> good = LzwEncode(MixedData(1 << 20, 9));
+  PieceInput again(good, 3000);
+  CollectingWindow limited(kLzwWindowMin, false);
+  EXPECT_THROW(LzwDecodeWindowed(again, limited.first(), limited, (1 << 20) - 1), FormatError);
+  std::vector<uint8_t> small(kLzwWindowMin - 1);
+  EXPECT_THROW(LzwDecodeWindowed(again, small, limited, SIZE_MAX), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace pack

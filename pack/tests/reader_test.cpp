@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -8,6 +10,17 @@
 
 namespace pack {
 namespace {
+
+// The bytes as an open file, for the reader that reads as it goes.
+int MemFile(const std::vector<uint8_t>& bytes) {
+  const int fd = memfd_create("pack", MFD_CLOEXEC);
+  if (fd < 0) return fd;
+  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 using test_support::Bytes;
 using test_support::Fixture;
@@ -40,6 +53,21 @@ TEST(Reader, GoodFixturesDecodeByteIdentical) {
     ASSERT_FALSE(bytes.empty());
     Reader reader(bytes);
     ASSERT_EQ(reader.members().size(), p.members.size());
+    // Read from a file as it goes: the same members, data and EAs.
+    const int fd = MemFile(bytes);
+    ASSERT_GE(fd, 0);
+    Reader fromFile(fd);
+    ASSERT_EQ(fromFile.members().size(), p.members.size());
+    for (size_t i = 0; i < p.members.size(); ++i) {
+      const Member& a = reader.members()[i];
+      const Member& b = fromFile.members()[i];
+      EXPECT_EQ(b.storedPath, a.storedPath);
+      EXPECT_EQ(b.dataBegin, a.dataBegin);
+      EXPECT_EQ(b.end, a.end);
+      EXPECT_TRUE(fromFile.ReadData(b) == reader.ReadData(a));
+      EXPECT_EQ(fromFile.ReadEas(b).size(), reader.ReadEas(a).size());
+    }
+    close(fd);
     for (size_t i = 0; i < p.members.size(); ++i) {
       const ExpectedMember& e = p.members[i];
       const Member& m = reader.members()[i];
@@ -210,13 +238,24 @@ TEST(Reader, RejectionRules) {
   for (const Rejection& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> bytes = c.make();
-    try {
-      Reader reader(bytes);
-      ADD_FAILURE() << "accepted";
-    } catch (const FormatError& e) {
-      EXPECT_EQ(e.kind(), c.kind);
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    // In memory and read from a file as it goes: the same rules.
+    const int fd = MemFile(bytes);
+    ASSERT_GE(fd, 0);
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "from a file" : "in memory");
+      try {
+        if (fromFile) {
+          Reader reader(fd);
+        } else {
+          Reader reader(bytes);
+        }
+        ADD_FAILURE() << "accepted";
+      } catch (const FormatError& e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      }
     }
+    close(fd);
   }
 }
 
@@ -305,6 +344,23 @@ TEST(Reader, DamagedCopiesNeverCrash) {
     readAll(std::vector<uint8_t>(good.begin(), good.begin() + n));
   }
   EXPECT_GT(rejected, static_cast<int>(good.size()));
+}
+
+// A name field longer than the reader's first read of a header, read from
+// a file: the name ends at its first NUL, the data follows the field.
+TEST(Reader, ALongNameFieldIsReadFromAFile) {
+  std::vector<uint8_t> bytes = Fixture("abab.pk@");
+  const uint16_t n = static_cast<uint16_t>(bytes[24] | (bytes[25] << 8));
+  bytes.insert(bytes.begin() + kHeaderSize + n, 600, 0);
+  bytes[24] = static_cast<uint8_t>((n + 600) & 0xFF);
+  bytes[25] = static_cast<uint8_t>((n + 600) >> 8);
+  const int fd = MemFile(bytes);
+  ASSERT_GE(fd, 0);
+  Reader reader(fd);
+  ASSERT_EQ(reader.members().size(), 1u);
+  EXPECT_EQ(reader.members()[0].storedPath, "\\A.TXT");
+  EXPECT_EQ(reader.ReadData(reader.members()[0]), Bytes("ABABABA"));
+  close(fd);
 }
 
 }  // namespace
