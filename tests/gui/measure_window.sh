@@ -12,25 +12,10 @@ RUNS=${4:-5}
 IDLE=10
 INSTALLER=$(realpath "$INSTALLER") BARE=$(realpath "$BARE") PROBE=$(realpath "$PROBE")
 
-T=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
+xvfb_scratch
 
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$T/displayfd" 2>/dev/null &
-  xvfb_pid=$!
-  for i in $(seq 100); do [ -s "$T/displayfd" ] && break; sleep 0.05; done
-  [ -s "$T/displayfd" ] && { export DISPLAY=":$n"; break; }
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "no Xvfb could start" >&2; exit 1; }
+start_xvfb 90 140 || { echo "no Xvfb could start" >&2; exit 1; }
 
 export OS2_ROOT=$T/root PM_UI=fltk HELP='C:\OS2\HELP'
 unset OS2_SLEEP_SCALE
