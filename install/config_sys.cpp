@@ -71,6 +71,14 @@ static int InstallDirPath(char *out, const char *name) {
   return n >= 0 && n < kDirSize;
 }
 
+// Clears the read-only attribute of a file.
+static APIRET MakeWritable(const char *path) {
+  FILESTATUS3 status;
+  memset(&status, 0, sizeof status);
+  status.attrFile = FILE_NORMAL;
+  return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
+}
+
 int PrepareConfigSys(HWND dialog) {
   installer.config.dialog = dialog;
   installer.config.prepared = 0;
@@ -127,7 +135,13 @@ int PrepareConfigSys(HWND dialog) {
   }
   LogWrite("Calculated config backup path %s\n", installer.config.backupPath);
 
+  // A working copy left by an earlier run is replaced whatever its
+  // attributes (a read-only CONFIG.SYS gave it its own), and the new one
+  // must be writable for the passes, whatever CONFIG.SYS's are.
+  if (FileExists(installer.config.workingCopyPath)) MakeWritable(installer.config.workingCopyPath);
+  if (FileExists(installer.config.scratchPath)) MakeWritable(installer.config.scratchPath);
   rc = DosCopy(installer.config.configSysPath, installer.config.workingCopyPath, DCPY_EXISTING);
+  if (rc == NO_ERROR) rc = MakeWritable(installer.config.workingCopyPath);
   if (rc != NO_ERROR) {
     ReportError(dialog, "@Make working copy of CONFIG.SYS", rc);
     return 0;
@@ -305,7 +319,9 @@ int CommitConfigSys(HWND dialog, ULONG writeBack) {
   APIRET rc;
   if (installer.configChanged == 1 && writeBack) {
     LogWrite("Backup %s to %s\n", installer.config.configSysPath, installer.config.backupPath);
-    rc = DosCopy(installer.config.configSysPath, installer.config.backupPath, DCPY_EXISTING);
+    // Created, never replaced: a file that took the name since it was
+    // chosen (another program's backup) is kept, and this step fails.
+    rc = DosCopy(installer.config.configSysPath, installer.config.backupPath, 0);
     if (rc != NO_ERROR) {
       LogWrite("Error - Backup %s failed rc = %d\n", installer.config.configSysPath, (int)rc);
       ReportError(dialog, "@Backup CONFIG.SYS", rc);

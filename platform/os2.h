@@ -463,9 +463,28 @@ APIRET DosFindClose(HDIR hDir);
 /* Creates one directory; its parent must exist. peaop2 must be null. */
 APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2);
 /* Byte for byte; with DCPY_EXISTING an existing target is replaced
-   atomically. The target gets the source's time stamp. */
+   atomically, without it an existing target is never replaced (also one
+   that appears while the copy is made): ERROR_ACCESS_DENIED. A target that
+   is a symbolic link stays one; the file it names is replaced. The target
+   gets the source's time stamp. */
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions);
 APIRET DosDelete(PCSZ pszFile);
+typedef struct _FILESTATUS3 {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile;
+  ULONG cbFileAlloc;
+  ULONG attrFile;
+} FILESTATUS3, *PFILESTATUS3;
+/* Level FIL_STANDARD with a FILESTATUS3: sets the attributes of a file
+   (FILE_READONLY is the one the host keeps; FILE_ARCHIVED is accepted and
+   has no effect). Dates and times must be zero: they are left unchanged. */
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                      ULONG flOptions);
 /* Drive numbers: 1 = A. The map has bit 0 for A. */
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 /* The directory without drive and leading backslash; empty at the root.

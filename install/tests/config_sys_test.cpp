@@ -2,6 +2,8 @@
 // working copy, with a numbered backup, written back or saved aside.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -565,6 +567,109 @@ TEST(ConfigSysTest, CommitFailures) {
     EXPECT_FALSE(world.System().Exists(kScratch));
     EXPECT_EQ(installer.config.workingIn, nullptr);
     EXPECT_EQ(installer.config.scratchOut, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using test_support::StepHarness;
+
+// CONFIG.SYS as a stressed system leaves it, each case one install's update
+// or two in a row: the update finishes or fails with the step's box, never
+// hangs, never loses the original, never leaves a file that blocks the next
+// run. (NUL bytes in the file are in LineEndsAndTheFinalCtrlZ.)
+TEST(ConfigSysTest, HostileConfigSys) {
+  constexpr const char* kOriginal = "SET PATH=C:\\OS2\r\n";
+  constexpr const char* kUpdated = "SET PATH=C:\\OS2;C:\\VORBEX;\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(StepHarness&)> spoil;  // after SetUpConfig
+    // The first update: prepared, committed, and the caption of its box
+    // (null: no box).
+    int prepared, committed;
+    const char* caption;
+    std::function<void(StepHarness&)> mend;  // between the two updates; null: one update
+  };
+  auto host = [](StepHarness& w, const char* p) { return w.System().Host(p); };
+  const Case cases[] = {
+      {"a pipe named CONFIG.SYS",
+       [&](StepHarness& w) {
+         std::filesystem::remove(host(w, kConfig));
+         ASSERT_EQ(mkfifo(host(w, kConfig).c_str(), 0644), 0);
+       },
+       0, -1, "@Make working copy of CONFIG.SYS", nullptr},
+      {"read-only, then writable again",
+       [&](StepHarness& w) { std::filesystem::permissions(host(w, kConfig), std::filesystem::perms::owner_read); },
+       1, 0, "@Updating configuration file",
+       [&](StepHarness& w) {
+         std::filesystem::permissions(host(w, kConfig), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+       }},
+      {"a read-only working copy left by an earlier run",
+       [&](StepHarness& w) {
+         w.System().WriteFile(kWorking, "left behind");
+         w.System().WriteFile(kScratch, "left behind");
+         std::filesystem::permissions(host(w, kWorking), std::filesystem::perms::owner_read);
+         std::filesystem::permissions(host(w, kScratch), std::filesystem::perms::owner_read);
+       },
+       1, 1, nullptr, nullptr},
+      {"deleted after the first use", nullptr, 1, 1, nullptr,
+       [&](StepHarness& w) { std::filesystem::remove(host(w, kConfig)); }},
+      {"a symbolic link to the real file",
+       [&](StepHarness& w) {
+         w.System().WriteFile("C:\\REAL\\config.txt", kOriginal);
+         std::filesystem::remove(host(w, kConfig));
+         std::filesystem::create_symlink(host(w, "C:\\REAL\\config.txt"), host(w, kConfig));
+       },
+       1, 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepHarness world({"answer ok", "answer ok"});
+    SetUpConfig(world, kOriginal);
+    if (c.spoil) c.spoil(world);
+    world.Mark();
+    alarm(10);  // a step that waits on the pipe fails the test instead of hanging
+    Outcome first = Update(world, 1);
+    alarm(0);
+    EXPECT_EQ(first.prepared, c.prepared);
+    EXPECT_EQ(first.committed, c.committed);
+    Lines boxes;
+    for (const std::string& line : world.Transcript())
+      if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+    EXPECT_EQ(boxes, c.caption ? Lines{std::string("box error ") + c.caption} : Lines{});
+    EXPECT_FALSE(world.System().Exists(kScratch));
+
+    if (c.committed == 1) {
+      EXPECT_EQ(world.System().ReadFile(kConfig), kUpdated);
+      EXPECT_EQ(world.System().ReadFile("C:\\CONFIG.001"), kOriginal);
+      EXPECT_FALSE(world.System().Exists(kWorking));
+    } else if (c.prepared == 0) {
+      EXPECT_FALSE(world.System().Exists(kWorking)) << "no file made";
+      EXPECT_FALSE(world.System().Exists("C:\\CONFIG.001"));
+    }
+    if (std::string(c.what) == "a symbolic link to the real file") {
+      EXPECT_TRUE(std::filesystem::is_symlink(world.System().Host(kConfig)));
+      EXPECT_EQ(world.System().ReadFile("C:\\REAL\\config.txt"), kUpdated);
+    }
+    if (!c.mend) continue;
+
+    c.mend(world);
+    world.Mark();
+    bool present = world.System().Exists(kConfig);
+    Outcome second = Update(world, 1);
+    if (present) {
+      EXPECT_EQ(second.committed, 1) << "the earlier run's files block nothing";
+      EXPECT_EQ(world.System().ReadFile(kConfig), kUpdated);
+      EXPECT_EQ(world.System().ReadFile("C:\\CONFIG.001"), kOriginal);
+    } else {
+      EXPECT_EQ(second.prepared, 0);
+      EXPECT_EQ(world.Transcript().at(0), "box error @Find CONFIG.SYS");
+      EXPECT_FALSE(world.System().Exists(kConfig)) << "no CONFIG.SYS made up";
+      EXPECT_FALSE(world.System().Exists(kWorking));
+    }
   }
 }
 

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,28 +91,38 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   if (!S_ISREG(srcSt.st_mode)) return ERROR_ACCESS_DENIED;
 
   bool append = (ulOptions & DCPY_APPEND) != 0;
+  // A target that is a symbolic link stays one: the file it names is
+  // replaced, beside itself. A link that leads nowhere is not followed into
+  // the unknown; the copy fails and the link stays.
+  std::string target = dst.host;
+  struct stat linkSt;
+  if (lstat(target.c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(target.c_str(), real) == nullptr) return ApiretFromErrno(errno);
+    target = real;
+  }
   struct stat dstSt;
-  bool dstExists = stat(dst.host.c_str(), &dstSt) == 0;
+  bool dstExists = stat(target.c_str(), &dstSt) == 0;
   if (dstExists) {
     if (!S_ISREG(dstSt.st_mode)) return ERROR_ACCESS_DENIED;  // a folder, device or pipe stays
     if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) return ERROR_SHARING_VIOLATION;
     if (!append && !(ulOptions & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
     if ((dstSt.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // a read-only target stays
-    if (open_files::CheckNotOpen(dst.host) != 0) return ERROR_SHARING_VIOLATION;
+    if (open_files::CheckNotOpen(target) != 0) return ERROR_SHARING_VIOLATION;
   }
 
   // The new content goes to a hidden temporary file beside the target, which
   // then takes the target's name in one rename: readers see the old file or
   // the new one, never a part.
   TempGuard temp;
-  temp.path = host_path::Join(host_path::Parent(dst.host), ".~copyXXXXXX");
+  temp.path = host_path::Join(host_path::Parent(target), ".~copyXXXXXX");
   UniqueFd out(mkstemp(temp.path.data()));
   if (!out) {
     temp.path.clear();
     return ApiretFromErrno(errno);
   }
   if (append && dstExists) {
-    UniqueFd old(open(dst.host.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd old(open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (!old) return ApiretFromErrno(errno);
     if (APIRET rc = CopyContent(old.get(), out.get()); rc != NO_ERROR) return rc;
   }
@@ -123,8 +136,41 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   if (fsync(out.get()) != 0) return ApiretFromErrno(errno);
   int fd = out.Release();
   if (close(fd) != 0) return ApiretFromErrno(errno);
-  if (rename(temp.path.c_str(), dst.host.c_str()) != 0) return ApiretFromErrno(errno);
+  // Without DCPY_EXISTING a file that appeared meanwhile is never replaced.
+  if (!append && !(ulOptions & DCPY_EXISTING)) {
+    if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+  } else if (rename(temp.path.c_str(), target.c_str()) != 0) {
+    return ApiretFromErrno(errno);
+  }
   temp.keep = true;
+  return NO_ERROR;
+}
+
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                      ULONG flOptions) {
+  if (pszPathName == nullptr || pInfoBuf == nullptr || flOptions != 0) return ERROR_INVALID_PARAMETER;
+  if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+  FILESTATUS3 info;
+  std::memcpy(&info, pInfoBuf, sizeof info);
+  if (info.fdateCreation.value || info.ftimeCreation.value || info.fdateLastAccess.value ||
+      info.ftimeLastAccess.value || info.fdateLastWrite.value || info.ftimeLastWrite.value)
+    return ERROR_NOT_SUPPORTED;
+  // Hidden and system files have no host form; a directory keeps its own.
+  if ((info.attrFile & ~(FILE_READONLY | FILE_ARCHIVED)) != 0) return ERROR_ACCESS_DENIED;
+  ResolvedPath path;
+  if (APIRET rc = ResolvePath(pszPathName, Lookup::Existing, path); rc != NO_ERROR) return rc;
+  struct stat st;
+  if (stat(path.host.c_str(), &st) != 0) return ApiretFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+  mode_t mode = st.st_mode & 07777;
+  if (info.attrFile & FILE_READONLY) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;  // the owner's write bit is what the attribute stands for
+  }
+  if (mode != (st.st_mode & 07777) && chmod(path.host.c_str(), mode) != 0) return ApiretFromErrno(errno);
   return NO_ERROR;
 }
 
