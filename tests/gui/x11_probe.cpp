@@ -7,6 +7,9 @@
 //     named TITLE is mapped, lets it idle for SECONDS, reports the CPU time
 //     it used meanwhile, closes it as above and reports its exit status.
 //     Output: "mapped_ms=N idle_cpu_ms=N idle_s=N exit=N", one line.
+//   x11_probe resources TEXT
+//     sets the screen's X resources (RESOURCE_MANAGER on the root window) to
+//     TEXT, as xrdb does; "Xft.dpi:\t192" asks programs for 192 dpi.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -144,13 +147,28 @@ int Measure(double seconds, const std::string& title, char** command) {
 
 }  // namespace
 
+int SetResources(const char* text) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    fprintf(stderr, "x11_probe: cannot open the display\n");
+    return 2;
+  }
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return SetResources(argv[2]);
   if (argc >= 5 && std::strcmp(argv[1], "measure") == 0) {
     return Measure(std::atof(argv[2]), argv[3], argv + 4);
   }
   fprintf(stderr,
           "usage: x11_probe close WINDOW\n"
-          "       x11_probe measure SECONDS TITLE COMMAND [ARG...]\n");
+          "       x11_probe measure SECONDS TITLE COMMAND [ARG...]\n"
+          "       x11_probe resources TEXT\n");
   return 2;
 }

@@ -28,30 +28,176 @@
 #include "platform/pm/fltk/icon_loader.h"
 #include "platform/pm/fltk/message_box.h"
 #include "platform/pm/fltk/widgets.h"
+#include "platform/pm/keyboard.h"
 #include "platform/pm/window.h"
 
 namespace pm {
 namespace {
 
+using fltk::FontSize;
 using fltk::kFont;
-using fltk::kFontSize;
+using fltk::Px;
 
 constexpr const char* kWindowClass = "vorbex-install";
 
 // Extra room around an entry field with ES_MARGIN: the border is drawn
 // outside the text rectangle, as the system's entry fields do.
-constexpr int kEntryMargin = 3;
+int EntryMargin() { return Px(3); }
 
 bool IsCheckBox(const Window& w) {
   const ULONG kind = w.style & 0x000Fu;
   return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
 }
 
+bool IsEnter(int key) { return key == FL_Enter || key == FL_KP_Enter; }
+
+// Where a key of the window goes; set by the back end.
+struct KeySink {
+  virtual ~KeySink() = default;
+  virtual void Enter(Fl_Window* window) = 0;
+  virtual void ListKey(Fl_Widget* list, ListKey key, int page) = 0;
+};
+KeySink* gKeys = nullptr;
+
+// A dotted frame: the keyboard focus.
+void DrawFocusFrame(int x, int y, int w, int h) {
+  fl_color(FL_FOREGROUND_COLOR);
+  fl_line_style(FL_DOT);
+  fl_rect(x, y, w, h);
+  fl_line_style(0);
+}
+
 // A top-level dialog. Escape and the window manager's close both call the
 // window's callback; FLTK is never allowed to hide the window itself.
+// Enter goes to the window system's rule (the focused push button, else the
+// default one). Alt+F7 moves the frame by keyboard, as desktops do: the
+// arrows move it (with Ctrl a pixel at a time), Enter keeps the place,
+// Escape puts it back.
 class DialogWindow : public Fl_Double_Window {
  public:
   DialogWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
+
+  int handle(int event) override {
+    const int key = Fl::event_key();
+    if (moving_ && (event == FL_KEYBOARD || event == FL_SHORTCUT)) return MoveKey(key);
+    if (event == FL_SHORTCUT && IsEnter(key)) {
+      if (gKeys) gKeys->Enter(this);
+      return 1;
+    }
+    if ((event == FL_SHORTCUT || event == FL_KEYBOARD) && key == FL_F + 7 && Fl::event_alt()) {
+      moving_ = true;
+      startX_ = x();
+      startY_ = y();
+      before_ = Fl::focus();
+      Fl::focus(this);  // the keys come here until the move ends
+      return 1;
+    }
+    if (moving_ && event == FL_UNFOCUS) return 1;
+    return Fl_Double_Window::handle(event);
+  }
+
+ private:
+  int MoveKey(int key) {
+    const int step = Fl::event_ctrl() ? 1 : Px(8);
+    switch (key) {
+      case FL_Left: position(x() - step, y()); return 1;
+      case FL_Right: position(x() + step, y()); return 1;
+      case FL_Up: position(x(), y() - step); return 1;
+      case FL_Down: position(x(), y() + step); return 1;
+      case FL_Escape: position(startX_, startY_); break;
+      case FL_Enter: case FL_KP_Enter: break;
+      default: return 1;  // nothing else happens while the frame moves
+    }
+    moving_ = false;
+    if (before_ && before_->window() == this) before_->take_focus();
+    return 1;
+  }
+
+  bool moving_ = false;
+  int startX_ = 0, startY_ = 0;
+  Fl_Widget* before_ = nullptr;
+};
+
+// The list box: the window system's list keys, and the focus shown also
+// when nothing is selected (on the first entry, where Down would select).
+class ListBrowser : public Fl_Hold_Browser {
+ public:
+  ListBrowser(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && gKeys && !(Fl::event_state() & (FL_ALT | FL_CTRL | FL_META))) {
+      const int rows = std::max(1, (h() - Fl::box_dh(box())) / std::max(1, RowHeight()));
+      switch (Fl::event_key()) {
+        case FL_Up: gKeys->ListKey(this, ListKey::Up, rows); return 1;
+        case FL_Down: gKeys->ListKey(this, ListKey::Down, rows); return 1;
+        case FL_Page_Up: gKeys->ListKey(this, ListKey::PageUp, rows); return 1;
+        case FL_Page_Down: gKeys->ListKey(this, ListKey::PageDown, rows); return 1;
+        case FL_Home: gKeys->ListKey(this, ListKey::Home, rows); return 1;
+        case FL_End: gKeys->ListKey(this, ListKey::End, rows); return 1;
+        case ' ': gKeys->ListKey(this, ListKey::Space, rows); return 1;
+        default: break;
+      }
+      if (IsEnter(Fl::event_key())) return 0;  // the dialog's Enter
+    }
+    if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
+    return Fl_Hold_Browser::handle(event);
+  }
+
+  void draw() override {
+    Fl_Hold_Browser::draw();
+    if (Fl::focus() != this || !Fl::visible_focus() || value() != 0) return;
+    const int bx = x() + Fl::box_dx(box()), by = y() + Fl::box_dy(box());
+    int bw = w() - Fl::box_dw(box()), bh = h() - Fl::box_dh(box());
+    if (scrollbar.visible()) bw -= scrollbar_size_or_default();
+    if (size() > 0) bh = std::min(bh, RowHeight());
+    DrawFocusFrame(bx, by, bw, bh);
+  }
+
+ private:
+  int RowHeight() const {
+    if (void* first = item_first()) return item_height(first);
+    fl_font(textfont(), textsize());
+    return fl_height() + 2;
+  }
+  int scrollbar_size_or_default() const {
+    return scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
+  }
+};
+
+// The read-only read-me: takes the focus, shows it, and scrolls by keyboard
+// (so that all of it can be read also when its scroll bar is off screen).
+class ReadMe : public Fl_Text_Display {
+ public:
+  ReadMe(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_ALT | FL_META))) {
+      const int page = std::max(1, mNVisibleLines - 1);
+      const int step = Px(3 * kBaseCharWidth);
+      switch (Fl::event_key()) {
+        case FL_Up: scroll(mTopLineNum - 1, mHorizOffset); return 1;
+        case FL_Down: scroll(mTopLineNum + 1, mHorizOffset); return 1;
+        case FL_Page_Up: scroll(mTopLineNum - page, mHorizOffset); return 1;
+        case FL_Page_Down: scroll(mTopLineNum + page, mHorizOffset); return 1;
+        case FL_Home: scroll(1, 0); return 1;
+        case FL_End: scroll(std::max(1, mNBufferLines), mHorizOffset); return 1;
+        case FL_Left: scroll(mTopLineNum, std::max(0, mHorizOffset - step)); return 1;
+        case FL_Right: scroll(mTopLineNum, mHorizOffset + step); return 1;
+        default: break;
+      }
+    }
+    if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
+    return Fl_Text_Display::handle(event);
+  }
+
+  void draw() override {
+    Fl_Text_Display::draw();
+    if (Fl::focus() != this || !Fl::visible_focus()) return;
+    DrawFocusFrame(text_area.x, text_area.y, text_area.w, text_area.h);
+  }
+
+ private:
+  static constexpr int kBaseCharWidth = 7;
 };
 
 struct Control {
@@ -69,28 +215,33 @@ struct Dialog {
 };
 
 struct Action {
-  enum class Kind { Press, Check, Type, Select, Escape, Close } kind;
+  enum class Kind { Press, Check, Type, Select, ListKey, Enter, Escape, Close } kind;
   HWND dialog = 0;
   HWND control = 0;
   ULONG id = 0;
   LONG index = 0;
+  pm::ListKey key = pm::ListKey::Down;
+  HWND focus = 0;
   bool checked = false;
   std::string text;
 };
 
-class FltkBackend final : public Backend {
+class FltkBackend final : public Backend, private KeySink {
  public:
-  FltkBackend() {
+  explicit FltkBackend(double scale) {
+    fltk::SetScale(scale);
     Fl::visible_focus(1);
     Fl::scheme("gtk+");
-    FL_NORMAL_SIZE = kFontSize;
-    fl_font(kFont, kFontSize);
+    FL_NORMAL_SIZE = FontSize();
+    Fl::scrollbar_size(Px(16));
+    fl_font(kFont, FontSize());
     charHeight_ = fl_height();
     const char* sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     avgCharWidth_ = static_cast<int>(std::lround(fl_width(sample) / 52.0));
     if (avgCharWidth_ < 1) avgCharWidth_ = 1;
     if (charHeight_ < 1) charHeight_ = 1;
     instance_ = this;
+    gKeys = this;
   }
 
   int AvgCharWidth() const override { return avgCharWidth_; }
@@ -185,6 +336,7 @@ class FltkBackend final : public Backend {
   void Shown(const Window& w) override {
     if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
       d->second.window->show();
+      KeepPosition(d->second, w);
       FocusFirstTabStop(w);
     } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
       c->second.widget->show();
@@ -268,6 +420,16 @@ class FltkBackend final : public Backend {
     }
   }
 
+  // FLTK pulls a window that does not fit back onto the screen when it maps
+  // it; the window system's place (centred, also when that is off the
+  // screen's edge) stands, unless the window manager moves it.
+  void KeepPosition(Dialog& d, const Window& frame) {
+    if (!fl_display || !d.window->shown()) return;
+    const int top = ScreenHeight() - (frame.y + frame.cy);
+    if (d.window->x() != frame.x || d.window->y() != top) d.window->position(frame.x, top);
+    XMoveWindow(fl_display, fl_xid(d.window.get()), frame.x, top);
+  }
+
   void PlaceDialog(Dialog& d, const Window& frame) {
     const int top = ScreenHeight() - (frame.y + frame.cy);
     d.height = frame.cy;
@@ -307,32 +469,32 @@ class FltkBackend final : public Backend {
       case WindowClass::Button:
         c.checkBox = IsCheckBox(w);
         if (c.checkBox) {
-          c.widget = new Fl_Check_Button(0, 0, 1, 1);
+          c.widget = new fltk::CheckBox(0, 0, 1, 1);
         } else {
           c.widget = new Fl_Button(0, 0, 1, 1);
         }
         c.widget->labeltype(fltk::PlainLabel());
         c.widget->labelfont(kFont);
-        c.widget->labelsize(kFontSize);
+        c.widget->labelsize(FontSize());
         c.widget->labelcolor(foreground);
         c.widget->when(FL_WHEN_RELEASE);
         break;
       case WindowClass::EntryField: {
         auto* input = new Fl_Input(0, 0, 1, 1);
         input->textfont(kFont);
-        input->textsize(kFontSize);
+        input->textsize(FontSize());
         input->textcolor(foreground);
         input->when(FL_WHEN_CHANGED);
-        if (w.style & ES_MARGIN) c.originX = c.originY = kEntryMargin;
+        if (w.style & ES_MARGIN) c.originX = c.originY = EntryMargin();
         if (w.style & ES_READONLY) input->readonly(1);
         c.widget = input;
         break;
       }
       case WindowClass::ListBox: {
-        auto* browser = new Fl_Hold_Browser(0, 0, 1, 1);
+        auto* browser = new ListBrowser(0, 0, 1, 1);
         browser->format_char(0);  // items are shown as they stand
         browser->textfont(kFont);
-        browser->textsize(kFontSize);
+        browser->textsize(FontSize());
         browser->textcolor(foreground);
         browser->has_scrollbar((w.style & LS_HORZSCROLL) ? Fl_Browser_::BOTH
                                                          : Fl_Browser_::VERTICAL);
@@ -342,11 +504,11 @@ class FltkBackend final : public Backend {
         break;
       }
       case WindowClass::Mle: {
-        auto* text = new Fl_Text_Display(0, 0, 1, 1);
+        auto* text = new ReadMe(0, 0, 1, 1);
         c.buffer = std::make_unique<Fl_Text_Buffer>();
         text->buffer(c.buffer.get());
         text->textfont(kFont);
-        text->textsize(kFontSize);
+        text->textsize(FontSize());
         text->textcolor(foreground);
         if (w.style & MLS_WORDWRAP) text->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
         text->box((w.style & MLS_BORDER) ? FL_DOWN_BOX : FL_FLAT_BOX);
@@ -481,6 +643,8 @@ class FltkBackend final : public Backend {
       case Action::Kind::Check: UserCheck(a.dialog, a.id, a.checked); break;
       case Action::Kind::Type: UserType(a.dialog, a.id, a.text); break;
       case Action::Kind::Select: UserSelectIndex(a.control, a.index); break;
+      case Action::Kind::ListKey: UserListKey(a.control, a.key, a.index); break;
+      case Action::Kind::Enter: UserEnter(a.dialog, a.focus); break;
       case Action::Kind::Escape: UserEscape(a.dialog); break;
       case Action::Kind::Close: UserClose(a.dialog); break;
     }
@@ -537,6 +701,40 @@ class FltkBackend final : public Backend {
     self.Queue(std::move(a));
   }
 
+  HWND ControlOf(const Fl_Widget* widget) const {
+    for (const auto& [handle, c] : controls_) {
+      if (c.widget == widget) return handle;
+    }
+    return 0;
+  }
+
+  HWND DialogOf(const Fl_Window* window) const {
+    for (const auto& [handle, d] : dialogs_) {
+      if (d.window.get() == window) return handle;
+    }
+    return 0;
+  }
+
+  void Enter(Fl_Window* window) override {
+    Action a{};
+    a.kind = Action::Kind::Enter;
+    a.dialog = DialogOf(window);
+    if (!a.dialog) return;
+    a.focus = ControlOf(Fl::focus());
+    Queue(std::move(a));
+  }
+
+  void ListKey(Fl_Widget* list, pm::ListKey key, int page) override {
+    Action a{};
+    a.kind = Action::Kind::ListKey;
+    a.control = ControlOf(list);
+    if (!a.control) return;
+    a.dialog = controls_.at(a.control).dialog;
+    a.key = key;
+    a.index = page;
+    Queue(std::move(a));
+  }
+
   static void OnWindowClose(Fl_Widget*, void* data) {
     Action a{};
     a.dialog = static_cast<HWND>(reinterpret_cast<uintptr_t>(data));
@@ -554,6 +752,22 @@ class FltkBackend final : public Backend {
 
 FltkBackend* FltkBackend::instance_ = nullptr;
 
+// Pixels per inch as the desktop asks for it (Xft.dpi), else as the screen
+// measures, turned into the scale of every size of the window.
+double ScreenScale(Display* display) {
+  fltk::ScaleSources sources;
+  sources.fltkScalingFactor = std::getenv("FLTK_SCALING_FACTOR");
+  sources.gdkScale = std::getenv("GDK_SCALE");
+  if (const char* resources = XResourceManagerString(display)) {
+    sources.xftDpi = fltk::XftDpiFrom(resources);
+  }
+  const int screen = DefaultScreen(display);
+  if (const int mm = DisplayWidthMM(display, screen); mm > 0) {
+    sources.physicalDpi = DisplayWidth(display, screen) * 25.4 / mm;
+  }
+  return fltk::ScaleFrom(sources);
+}
+
 }  // namespace
 
 Backend* CreateFltkBackend(std::string& whyNot) {
@@ -569,7 +783,7 @@ Backend* CreateFltkBackend(std::string& whyNot) {
     return nullptr;
   }
   fl_open_display(display);
-  backend = new FltkBackend();
+  backend = new FltkBackend(ScreenScale(display));
   return backend;
 }
 

@@ -11,29 +11,10 @@
 
 #include "platform/pm/backend.h"
 #include "platform/pm/fltk/widgets.h"
+#include "platform/pm/keyboard.h"
 
 namespace pm::fltk {
 namespace {
-
-struct ButtonDef {
-  const char* label;
-  ULONG answer;
-};
-
-std::vector<ButtonDef> ButtonsFor(ULONG style) {
-  switch (style & 0x000Fu) {
-    case MB_OKCANCEL: return {{"OK", MBID_OK}, {"Cancel", MBID_CANCEL}};
-    case MB_RETRYCANCEL: return {{"Retry", MBID_RETRY}, {"Cancel", MBID_CANCEL}};
-    case MB_ABORTRETRYIGNORE:
-      return {{"Abort", MBID_ABORT}, {"Retry", MBID_RETRY}, {"Ignore", MBID_IGNORE}};
-    case MB_YESNO: return {{"Yes", MBID_YES}, {"No", MBID_NO}};
-    case MB_YESNOCANCEL: return {{"Yes", MBID_YES}, {"No", MBID_NO}, {"Cancel", MBID_CANCEL}};
-    case MB_CANCEL: return {{"Cancel", MBID_CANCEL}};
-    case MB_ENTER: return {{"Enter", MBID_ENTER}};
-    case MB_ENTERCANCEL: return {{"Enter", MBID_ENTER}, {"Cancel", MBID_CANCEL}};
-    default: return {{"OK", MBID_OK}};
-  }
-}
 
 IconKind IconFor(ULONG style) {
   switch (style & 0x00F0u) {
@@ -70,73 +51,115 @@ void OnClose(Fl_Widget*, void* data) {
   state->window->hide();
 }
 
+// Enter presses the button with the focus, else the default one.
+class BoxWindow : public Fl_Double_Window {
+ public:
+  BoxWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
+  std::vector<Fl_Button*> buttons;
+
+  int handle(int event) override {
+    const int key = Fl::event_key();
+    if (event == FL_SHORTCUT && (key == FL_Enter || key == FL_KP_Enter) && !buttons.empty()) {
+      Fl_Button* target = buttons.front();
+      for (Fl_Button* b : buttons) {
+        if (Fl::focus() == b) target = b;
+      }
+      target->do_callback();
+      return 1;
+    }
+    return Fl_Double_Window::handle(event);
+  }
+};
+
+double Width(std::string_view s) { return fl_width(s.data(), static_cast<int>(s.size())); }
+
 }  // namespace
 
-ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, ULONG style) {
-  constexpr int kMargin = 16;
-  constexpr int kIconSize = 32;
-  constexpr int kMaxTextWidth = 420;
+int TitleBarWidth(std::string_view caption) {
+  fl_font(FL_HELVETICA_BOLD, FontSize());
+  const int buttonSide = FontSize() + Px(10);
+  return static_cast<int>(Width(caption)) + 4 * buttonSide + Px(24);
+}
 
-  const std::string shown = UnixLineEnds(text);
-  const std::vector<ButtonDef> buttons = ButtonsFor(style);
+ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, ULONG style) {
+  const int margin = Px(16);
+  const int iconSize = Px(32);
+  const int buttonW = Px(kButtonWidth), buttonH = Px(kButtonHeight);
+  const int gap = Px(kButtonGap), bottom = Px(kButtonBottom);
+
+  const std::vector<BoxButton> buttons = BoxButtons(style);
   const IconKind icon = IconFor(style);
 
-  fl_font(kFont, kFontSize);
-  int textW = 0, textH = 0;
-  fl_measure(shown.c_str(), textW, textH, 0);
-  if (textW > kMaxTextWidth) {
-    textW = kMaxTextWidth;
-    textH = 0;
-    fl_measure(shown.c_str(), textW, textH, 0);
+  int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+  if (over && over->shown()) {
+    Fl::screen_work_area(areaX, areaY, areaW, areaH, over->x() + over->w() / 2,
+                         over->y() + over->h() / 2);
+  } else {
+    Fl::screen_work_area(areaX, areaY, areaW, areaH);
   }
-  const int textX = icon == IconKind::kNone ? kMargin : kMargin + kIconSize + 14;
-  const int bodyH = std::max(textH, icon == IconKind::kNone ? 0 : kIconSize);
-  const int rowW = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int boxW = std::max({textX + textW + kMargin, rowW + 2 * kMargin, 240});
-  const int boxH = kMargin + bodyH + kMargin + kButtonHeight + kButtonBottom;
+  const int textX = icon == IconKind::kNone ? margin : margin + iconSize + Px(14);
+  const int rowW = static_cast<int>(buttons.size()) * (buttonW + gap) - gap;
+  // Lines longer than this are wrapped at words; a box never outgrows the
+  // screen.
+  const int maxBoxW = std::max(rowW + 2 * margin, areaW - Px(16));
+  const int readableW = std::min(Px(420), maxBoxW - textX - margin);
 
-  int boxX = (Fl::w() - boxW) / 2, boxY = (Fl::h() - boxH) / 2;
+  fl_font(kFont, FontSize());
+  const std::vector<std::string> lines = WrapWords(text, readableW, Width);
+  std::string shown;
+  int textW = 0;
+  for (const std::string& line : lines) {
+    if (!shown.empty() || &line != &lines.front()) shown += '\n';
+    shown += line;
+    textW = std::max(textW, static_cast<int>(Width(line)) + 1);
+  }
+  const int textH = static_cast<int>(lines.size()) * fl_height();
+  const int bodyH = std::max(textH, icon == IconKind::kNone ? 0 : iconSize);
+  const int boxW = std::min(maxBoxW, std::max({textX + textW + margin, rowW + 2 * margin,
+                                               TitleBarWidth(caption), Px(240)}));
+  const int boxH = margin + bodyH + margin + buttonH + bottom;
+
+  int boxX = areaX + (areaW - boxW) / 2, boxY = areaY + (areaH - boxH) / 2;
   if (over && over->shown()) {
     boxX = over->x() + (over->w() - boxW) / 2;
     boxY = over->y() + (over->h() - boxH) / 2;
   }
+  // On the screen, its title bar too.
+  const int titleH = FontSize() + Px(12);
+  boxX = std::clamp(boxX, areaX, std::max(areaX, areaX + areaW - boxW));
+  boxY = std::clamp(boxY, areaY + titleH, std::max(areaY + titleH, areaY + areaH - boxH));
 
   BoxState state;
   state.escapeAnswer = BoxAnswer(style, false);
   state.answer = state.escapeAnswer;
 
-  Fl_Double_Window box(boxX, boxY, boxW, boxH);
+  BoxWindow box(boxX, boxY, boxW, boxH);
   state.window = &box;
   box.copy_label(std::string(caption).c_str());
   box.xclass("vorbex-install");
   box.callback(OnClose, &state);
-  new BoxIcon(kMargin, kMargin, kIconSize, icon);
-  auto* body = new PlainText(textX, kMargin, textW, bodyH,
-                             FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+  new BoxIcon(margin, margin, iconSize, icon);
+  auto* body = new PlainText(textX, margin, boxW - textX - margin, bodyH,
+                             FL_ALIGN_LEFT | FL_ALIGN_TOP);
   body->SetText(shown);
-  Fl_Widget* first = nullptr;
   std::vector<ButtonData> data;
   data.reserve(buttons.size());  // no reallocation: the callbacks point into it
   int x = (boxW - rowW) / 2;
-  for (const ButtonDef& def : buttons) {
+  for (const BoxButton& def : buttons) {
     data.push_back(ButtonData{&state, def.answer});
-    auto* button = new Fl_Button(x, boxH - kButtonBottom - kButtonHeight, kButtonWidth,
-                                 kButtonHeight, def.label);
+    auto* button = new Fl_Button(x, boxH - bottom - buttonH, buttonW, buttonH, def.label);
     button->labeltype(PlainLabel());
     button->labelfont(kFont);
-    button->labelsize(kFontSize);
+    button->labelsize(FontSize());
     button->callback(OnButton, &data.back());
-    if (!first) {
-      first = button;
-      button->shortcut(FL_Enter);
-    }
-    x += kButtonWidth + kButtonGap;
+    box.buttons.push_back(button);
+    x += buttonW + gap;
   }
   box.end();
   box.size_range(boxW, boxH, boxW, boxH);
   box.set_modal();
   box.show();
-  if (first) first->take_focus();
+  if (!box.buttons.empty()) box.buttons.front()->take_focus();
   while (box.shown()) Fl::wait();
   Fl::flush();
   return state.answer;

@@ -5,8 +5,182 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace pm::fltk {
+
+namespace {
+double gScale = 1.0;
+}  // namespace
+
+void SetScale(double scale) { gScale = scale > 0 ? scale : 1.0; }
+double Scale() { return gScale; }
+int Px(int pixelsAt96Dpi) { return static_cast<int>(std::lround(pixelsAt96Dpi * gScale)); }
+Fl_Fontsize FontSize() { return static_cast<Fl_Fontsize>(Px(kBaseFontSize)); }
+
+double ScaleFrom(const ScaleSources& sources) {
+  // An explicit factor is taken as given, within reason.
+  if (sources.fltkScalingFactor && *sources.fltkScalingFactor) {
+    char* end = nullptr;
+    const double v = std::strtod(sources.fltkScalingFactor, &end);
+    if (*end == '\0' && std::isfinite(v) && v >= 0.5 && v <= 8) return v;
+  }
+  if (sources.gdkScale && *sources.gdkScale) {
+    char* end = nullptr;
+    const long v = std::strtol(sources.gdkScale, &end, 10);
+    if (*end == '\0' && v >= 1 && v <= 8) return static_cast<double>(v);
+  }
+  for (const std::optional<double>& dpi : {sources.xftDpi, sources.physicalDpi}) {
+    if (!dpi || !std::isfinite(*dpi) || *dpi < 24 || *dpi > 2000) continue;
+    return std::max(1.0, std::round(*dpi / 96.0 * 4.0) / 4.0);
+  }
+  return 1.0;
+}
+
+std::optional<double> XftDpiFrom(std::string_view resources) {
+  while (!resources.empty()) {
+    const size_t end = resources.find('\n');
+    std::string_view line = resources.substr(0, end);
+    resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, colon);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (key != "Xft.dpi") continue;
+    const std::string value(line.substr(colon + 1));
+    char* after = nullptr;
+    const double dpi = std::strtod(value.c_str(), &after);
+    while (*after == ' ' || *after == '\t' || *after == '\r') ++after;
+    if (after != value.c_str() && *after == '\0' && std::isfinite(dpi) && dpi > 0) return dpi;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Steps over whole UTF-8 sequences, so that a cut never splits a character.
+size_t NextStart(std::string_view s, size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+size_t PreviousStart(std::string_view s, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+}  // namespace
+
+std::string ElideMiddle(std::string_view text, double width, const MeasureFn& measure) {
+  if (measure(text) <= width) return std::string(text);
+  static constexpr std::string_view kDots = "...";
+  // head: text[0, h); tail: text[t, end).
+  auto shown = [&](size_t h, size_t t) {
+    return std::string(text.substr(0, h)) + std::string(kDots) + std::string(text.substr(t));
+  };
+  auto fits = [&](size_t h, size_t t) { return h <= t && measure(shown(h, t)) <= width; };
+  size_t h = 0, t = text.size();
+  const size_t first = text.find('\\'), last = text.rfind('\\');
+  if (first != std::string_view::npos && first < last && fits(first + 1, last)) {
+    h = first + 1;
+    t = last;
+  } else if (!fits(0, text.size())) {
+    return std::string(kDots);
+  }
+  for (bool grew = true; grew;) {
+    grew = false;
+    if (const size_t more = NextStart(text, h); h < t && more <= t && fits(more, t)) {
+      h = more;
+      grew = true;
+    }
+    if (const size_t more = PreviousStart(text, t); h < t && more >= h && fits(h, more)) {
+      t = more;
+      grew = true;
+    }
+  }
+  return shown(h, t);
+}
+
+namespace {
+
+struct Word {
+  std::string blanks;  // before the word
+  std::string text;
+};
+
+bool IsNumber(std::string_view s) {
+  if (!s.empty() && s.front() == '-') s.remove_prefix(1);
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<Word> Words(std::string_view line) {
+  std::vector<Word> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    Word w;
+    while (i < line.size() && line[i] == ' ') w.blanks += line[i++];
+    while (i < line.size() && line[i] != ' ') w.text += line[i++];
+    if (w.text.empty()) break;  // trailing blanks are not shown
+    words.push_back(std::move(w));
+  }
+  // "rc", "=", a number: one word, so the return code never stands alone.
+  for (size_t k = 0; k + 2 < words.size(); ++k) {
+    if (words[k].text == "rc" && words[k + 1].text == "=" && IsNumber(words[k + 2].text)) {
+      words[k].text += words[k + 1].blanks + "=" + words[k + 2].blanks + words[k + 2].text;
+      words.erase(words.begin() + long(k) + 1, words.begin() + long(k) + 3);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapWords(std::string_view text, double width, const MeasureFn& measure) {
+  std::vector<std::string> lines;
+  const std::string unix = UnixLineEnds(text);
+  std::string_view rest = unix;
+  for (bool more = true; more;) {
+    const size_t end = rest.find('\n');
+    more = end != std::string_view::npos;
+    const std::string_view paragraph = rest.substr(0, end);
+    if (more) rest = rest.substr(end + 1);
+    std::string line;
+    bool first = true;
+    for (Word& w : Words(paragraph)) {
+      // A paragraph keeps its indent; a wrapped line starts at its word.
+      if (first) {
+        line = w.blanks;
+        first = false;
+      } else if (measure(line + w.blanks + w.text) <= width) {
+        line += w.blanks + w.text;
+        continue;
+      } else {
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+      // A word wider than a line is cut where it reaches the edge.
+      std::string_view word = w.text;
+      while (measure(line + std::string(word)) > width && word.size() > 1) {
+        size_t cut = 0;
+        while (cut < word.size()) {
+          const size_t next = NextStart(word, cut);
+          if (measure(line + std::string(word.substr(0, next))) > width) break;
+          cut = next;
+        }
+        if (cut == 0) cut = NextStart(word, 0);
+        lines.push_back(line + std::string(word.substr(0, cut)));
+        line.clear();
+        word.remove_prefix(cut);
+      }
+      line += word;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 Fl_Color ColorFromIndex(LONG index, Fl_Color fallback) {
   switch (index) {
@@ -82,18 +256,48 @@ PlainText::PlainText(int x, int y, int w, int h, Fl_Align align)
 }
 
 void PlainText::SetText(std::string_view text) {
-  if (text == text_) return;
-  text_ = UnixLineEnds(text);
+  std::string now = UnixLineEnds(text);
+  if (now == text_) return;
+  text_ = std::move(now);
+  UpdateTooltip();
   redraw();
+}
+
+std::string PlainText::Shown() {
+  if (text_.find('\n') != std::string::npos) return text_;
+  fl_font(kFont, FontSize());
+  return ElideMiddle(text_, w(), [](std::string_view s) {
+    return fl_width(s.data(), static_cast<int>(s.size()));
+  });
+}
+
+void PlainText::UpdateTooltip() {
+  if (Shown() != text_) {
+    copy_tooltip(text_.c_str());
+  } else {
+    tooltip(nullptr);
+  }
+}
+
+void PlainText::resize(int x, int y, int w, int h) {
+  Fl_Widget::resize(x, y, w, h);
+  UpdateTooltip();
+}
+
+int PlainText::handle(int event) {
+  // Taking the pointer's entry is what lets the tooltip show.
+  if (event == FL_ENTER || event == FL_LEAVE) return tooltip() ? 1 : 0;
+  return Fl_Widget::handle(event);
 }
 
 void PlainText::draw() {
   // The box clears what the previous text left.
   draw_box();
+  const std::string shown = Shown();
   fl_push_clip(x(), y(), w(), h());
-  fl_font(kFont, kFontSize);
+  fl_font(kFont, FontSize());
   fl_color(TextColor(*this));
-  fl_draw(text_.c_str(), x(), y(), w(), h(), align_ | FL_ALIGN_INSIDE, nullptr, 0);
+  fl_draw(shown.c_str(), x(), y(), w(), h(), align_ | FL_ALIGN_INSIDE, nullptr, 0);
   fl_pop_clip();
 }
 
@@ -109,21 +313,63 @@ void GroupBox::SetText(std::string_view text) {
 
 void GroupBox::draw() {
   // No fill: the controls inside are siblings drawn after the box.
-  fl_font(kFont, kFontSize);
+  fl_font(kFont, FontSize());
   const int lineHeight = fl_height();
   const int top = y() + lineHeight / 2;
   fl_draw_box(FL_ENGRAVED_FRAME, x(), top, w(), std::max(0, h() - lineHeight / 2), color());
   if (text_.empty()) return;
   int textW = 0, textH = 0;
   fl_measure(text_.c_str(), textW, textH, 0);
-  const int textX = x() + 8;
-  const int room = std::max(0, w() - 16);
-  fl_push_clip(textX - 2, y(), std::min(textW, room) + 4, lineHeight);
+  const int textX = x() + Px(8);
+  const int room = std::max(0, w() - Px(16));
+  const int pad = Px(2);
+  fl_push_clip(textX - pad, y(), std::min(textW, room) + 2 * pad, lineHeight);
   fl_color(parent() ? parent()->color() : FL_BACKGROUND_COLOR);
-  fl_rectf(textX - 2, y(), std::min(textW, room) + 4, lineHeight);
+  fl_rectf(textX - pad, y(), std::min(textW, room) + 2 * pad, lineHeight);
   fl_color(TextColor(*this));
   fl_draw(text_.c_str(), textX, y(), textW, lineHeight, FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
   fl_pop_clip();
+}
+
+CheckBox::CheckBox(int x, int y, int w, int h) : Fl_Check_Button(x, y, w, h) {}
+
+void CheckBox::draw() {
+  const bool active = active_r();
+  fl_color(color());
+  fl_rectf(x(), y(), w(), h());
+  const int side = std::max(6, std::min(h() - 2, Px(13)));
+  const int bx = x() + Px(1), by = y() + (h() - side) / 2;
+  // A disabled box is filled grey like the dialog, its mark grey too.
+  fl_draw_box(FL_DOWN_BOX, bx, by, side, side, active ? FL_BACKGROUND2_COLOR : color());
+  if (value()) {
+    fl_color(active ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+    fl_line_style(FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND, std::max(2, side / 6));
+    const int m = std::max(3, side / 4);
+    fl_line(bx + m, by + side / 2, bx + side / 2 - 1, by + side - m, bx + side - m, by + m);
+    fl_line_style(0);
+  }
+  const int textX = bx + side + Px(5);
+  int focusX = bx - 1, focusW = side + 2;
+  if (label() && *label()) {
+    fl_font(labelfont(), labelsize());
+    const int textW = static_cast<int>(fl_width(label()));
+    fl_color(TextColor(*this));
+    fl_push_clip(x(), y(), w(), h());
+    const char saved = fl_draw_shortcut;
+    fl_draw_shortcut = 0;
+    fl_draw(label(), textX, y(), std::max(0, x() + w() - textX), h(),
+            FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP, nullptr, 0);
+    fl_draw_shortcut = saved;
+    fl_pop_clip();
+    focusX = textX - Px(2);
+    focusW = std::min(textW + Px(4), x() + w() - focusX);
+  }
+  if (Fl::focus() == this && Fl::visible_focus()) {
+    fl_color(FL_FOREGROUND_COLOR);
+    fl_line_style(FL_DOT);
+    fl_rect(focusX, y(), focusW, h());
+    fl_line_style(0);
+  }
 }
 
 BoxIcon::BoxIcon(int x, int y, int size, IconKind kind) : Fl_Widget(x, y, size, size), kind_(kind) {
