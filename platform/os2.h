@@ -493,7 +493,8 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET DosSetCurrentDir(PCSZ pszDir);
 APIRET DosSetDefaultDisk(ULONG disknum);
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
-/* Sleeps msec milliseconds, scaled by OS2_SLEEP_SCALE. */
+/* Sleeps msec milliseconds; a pause of 100 ms or more is scaled by
+   OS2_SLEEP_SCALE, a shorter wait never is. */
 APIRET DosSleep(ULONG msec);
 /* Fills pBuf with the text of message msgnum (not zero-terminated) and
    returns its length in *pcbMsg. */

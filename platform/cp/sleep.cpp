@@ -1,4 +1,8 @@
 // Sleeping: DosSleep, scaled by OS2_SLEEP_SCALE and reported to a hook.
+// The scale is for the pauses a person sees (100 ms and more, the ones the
+// headless transcript records); a shorter wait, such as the message loop's
+// 1 ms between looks for input, is kept at any scale, so that an idle
+// window never turns into a busy loop.
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +18,8 @@ namespace os2 {
 namespace {
 
 std::atomic<SleepHook> gSleepHook{nullptr};
+
+constexpr ULONG kShortestScaledMs = 100;
 
 double SleepScale() {
   const char* s = getenv("OS2_SLEEP_SCALE");
@@ -36,7 +42,8 @@ extern "C" {
 
 APIRET DosSleep(ULONG msec) {
   if (SleepHook hook = gSleepHook.load(); hook != nullptr) hook(msec);
-  double scaled = static_cast<double>(msec) * SleepScale();
+  double scaled = static_cast<double>(msec);
+  if (msec >= kShortestScaledMs) scaled *= SleepScale();
   if (msec == 0) {
     sched_yield();
     return NO_ERROR;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,21 @@ TEST(Sleep, HookSeesTheNominalLengthWhateverTheScale) {
   os2::SetSleepHook(nullptr);
   EXPECT_EQ(DosSleep(7), NO_ERROR);
   EXPECT_EQ(gSlept, (std::vector<ULONG>{500, 1, 100, 0}));
+}
+
+TEST(Sleep, AShortWaitIsKeptAtAnyScale) {
+  TempSystem sys;  // sets OS2_SLEEP_SCALE=0
+  // The message loop's 1 ms between looks for input: really waited, also
+  // with the pauses scaled to nothing (else an idle window spins).
+  for (const char* scale : {"0", "0.001"}) {
+    setenv("OS2_SLEEP_SCALE", scale, 1);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    for (int i = 0; i < 20; ++i) DosSleep(1);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_GE(ms, 20.0) << "scale " << scale;
+  }
 }
 
 }  // namespace
