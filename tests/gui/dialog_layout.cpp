@@ -12,12 +12,13 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/cp/resources.h"
-#include "platform/pm/dialog_template.h"
+#include "formats/dialog_template.h"
+#include "formats/resource_table.h"
+#include "platform/os2.h"
 
 namespace {
 
-void Print(const pm::TemplateItem& item) {
+void Print(const formats::TemplateItem& item) {
   std::printf("%u %d %d %d %d %x %u\n", unsigned(item.id), item.x, item.y, item.cx, item.cy,
               unsigned(item.style), unsigned(item.classId));
 }
@@ -33,18 +34,18 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  os2::res::BoundTable table;
-  if (os2::res::ReadTable(file, table) != os2::res::TableStatus::Valid) {
+  formats::ResourceTable table;
+  if (formats::ReadTable(file, table) != formats::TableStatus::Valid) {
     std::fprintf(stderr, "dialog_layout: %s has no valid resources\n", argv[1]);
     return 1;
   }
-  for (const os2::res::ResourceEntry& e : table.entries) {
+  for (const formats::ResourceEntry& e : table.entries) {
     if (e.type != RT_DIALOG || e.id != want) continue;
     if (e.offset > file.size() || e.size > file.size() - e.offset) break;
-    pm::DialogTemplate dlg;
-    if (!pm::DecodeTemplate(std::span(file).subspan(e.offset, e.size), dlg)) break;
+    formats::DialogTemplate dlg;
+    if (!formats::DecodeTemplate(std::span(file).subspan(e.offset, e.size), dlg)) break;
     Print(dlg.frame);
-    for (const pm::TemplateItem& c : dlg.frame.children) Print(c);
+    for (const formats::TemplateItem& c : dlg.frame.children) Print(c);
     return 0;
   }
   std::fprintf(stderr, "dialog_layout: no readable dialog %lu in %s\n", want, argv[1]);
