@@ -1,33 +1,25 @@
 #!/bin/bash
 # The installer's window under its own Xvfb, driven as a person drives it:
 # real pointer clicks and key strokes (xdotool), screenshots (import), and a
-# window manager's close request (x11_probe close).
-#   gui_test.sh CASE INSTALLER X11_PROBE
-# CASE: install | errorbox | uninstall | wmclose
-# With VORBEX_GUI_SHOT=FILE the install case keeps its screenshot there.
+# window manager's close request (x11_probe close). Controls are found where
+# the bound dialog template puts them (dialog_layout).
+#   gui_test.sh CASE INSTALLER X11_PROBE DIALOG_LAYOUT
+# CASE: install | errorbox | uninstall | wmclose | listkeys | enter | focus |
+#       dpi | idle | smallscreen | wm | longpath
 set -euo pipefail
 
 CASE=${1:?case}
 INSTALLER=${2:?installer path}
 PROBE=${3:?x11_probe path}
-[ -x "$INSTALLER" ] || { echo "no installer at $INSTALLER" >&2; exit 1; }
-[ -x "$PROBE" ] || { echo "no x11_probe at $PROBE" >&2; exit 1; }
-INSTALLER=$(realpath "$INSTALLER") PROBE=$(realpath "$PROBE")
+LAYOUT=${4:?dialog_layout path}
+for tool in "$INSTALLER" "$PROBE" "$LAYOUT"; do
+  [ -x "$tool" ] || { echo "no program at $tool" >&2; exit 1; }
+done
+INSTALLER=$(realpath "$INSTALLER") PROBE=$(realpath "$PROBE") LAYOUT=$(realpath "$LAYOUT")
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # For a sanitizer build: the font library's own allocations are not leaks.
 export LSAN_OPTIONS="suppressions=$HERE/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-T=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
 
 fail() {
   echo "FAIL [$CASE]: $*" >&2
@@ -35,170 +27,31 @@ fail() {
   exit 1
 }
 
-# ---- the X server: the first free display from :90 up --------------------
-start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    rm -f "$T/displayfd"
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$T/displayfd" \
-      2>"$T/xvfb.log" &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 100); do
-      if [ -s "$T/displayfd" ]; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  fail "no Xvfb could start"
-}
+# shellcheck source=gui_lib.sh
+. "$HERE/gui_lib.sh"
+load_layout
 
-# ---- the emulated system ---------------------------------------------------
-# Seeded by a headless run with nothing to do; drive D: links to $T/d and the
-# installer is started from D:\INSTALL, so its log is $T/d/INSTALL/install.log.
-new_system() {
-  export OS2_ROOT=$T/root OS2_SLEEP_SCALE=0.1
-  unset OS2_BOOT_DRIVE PM_SCREEN PM_SCRIPT PM_TRANSCRIPT COMSPEC
-  export HELP='C:\OS2;C:\OS2\HELP'
-  mkdir -p "$T/seed" "$T/d/INSTALL"
-  : > "$T/seed/empty.script"
-  (cd "$T/seed" && PM_UI=headless PM_SCRIPT="$T/seed/empty.script" \
-     PM_TRANSCRIPT="$T/seed/transcript" "$INSTALLER" >/dev/null 2>&1) || true
-  [ -d "$OS2_ROOT/drive_c" ] || fail "the seeding run made no drive_c"
-  ln -sfn "$T/d" "$OS2_ROOT/drives/d:"
-  C=$OS2_ROOT/drive_c
-  mkdir -p "$C/OS2/HELP"
-  printf 'SET PATH=C:\\OS2;C:\\OS2\\SYSTEM\r\nSET HELP=C:\\OS2\\HELP;\r\n' > "$C/CONFIG.SYS"
-  LOG=$T/d/INSTALL/install.log
-}
-
-# A complete install without a window, for the cases that need one done.
-headless_install() {
-  printf 'select 1002 C:\\OS2\\HELP\npress 1\n' > "$T/install.script"
-  (cd "$T/d/INSTALL" && PM_UI=headless PM_SCRIPT="$T/install.script" \
-     PM_TRANSCRIPT="$T/install.transcript" "$INSTALLER" >/dev/null 2>&1) ||
-    fail "the headless install failed"
-  grep -q "Installation ended successfully" "$LOG" || fail "the headless install did not finish"
-}
-
-installed_exe() { find "$C" -iname VORBEX.EXE | head -1; }
-
-# ---- the installer's window ------------------------------------------------
-start_installer() {
-  (cd "$T/d/INSTALL" && exec env PM_UI=fltk "$INSTALLER" >"$T/app.out" 2>"$T/app.err") &
-  app_pid=$!
-  WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorbex Install$' 2>/dev/null |
-        head -1) || true
-  [ -n "$WID" ] || fail "no window titled \"Vorbex Install\" appeared"
-  geometry "$WID"
-  DX=$GX DY=$GY DW=$GW DH=$GH
-  # The pixel size of a dialog unit, from the dialog's size (450 x 166
-  # units) as the window system computed it: du * width / 4, du * height / 8.
-  CW= CH=
-  local c
-  for c in $(seq 4 40); do
-    [ $((450 * c / 4)) -eq "$DW" ] && CW=$c
-    [ $((166 * c / 8)) -eq "$DH" ] && CH=$c
-  done
-  [ -n "$CW" ] && [ -n "$CH" ] || fail "the window's size ${DW}x$DH is not 450 x 166 dialog units"
-}
-
-geometry() {  # sets GX GY GW GH of window $1
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  GX=$X GY=$Y GW=$WIDTH GH=$HEIGHT
-}
-
-# click_control X Y CX CY: a click at the centre of a control whose
-# rectangle is given in dialog units from the dialog's lower left corner.
-# The server takes the move before the click; --sync would wait forever
-# when the pointer is already there.
-click_at() { xdotool mousemove "$1" "$2" sleep 0.05 click 1; }
-control_point() {  # sets PX PY: the screen point of dialog units x y cx cy
-  local x=$(($1 * CW / 4)) y=$(($2 * CH / 8)) cx=$(($3 * CW / 4)) cy=$(($4 * CH / 8))
-  PX=$((DX + x + cx / 2))
-  PY=$((DY + DH - (y + cy) + cy / 2))
-}
-click_control() { control_point "$@"; click_at "$PX" "$PY"; }
-
-# Row ROW of the help list (list box 1002 at 67, 38, size 200 x 40).
-click_help_row() {
-  local x=$((67 * CW / 4)) top=$((DH - (38 * CH / 8 + 40 * CH / 8)))
-  click_at $((DX + x + 40)) $((DY + top + 3 + $1 * CH + CH / 2))
-}
-
-# A screenshot of window $1 into $2, taken once the window shows more than a
-# blank surface (it may still be drawing its first frame).
-screenshot() {
-  local i sd
-  for i in $(seq 50); do
-    import -window "$1" "$2" 2>/dev/null || true
-    if [ -s "$2" ]; then
-      sd=$(convert "$2" -format '%[fx:standard_deviation]' info:)
-      awk -v s="$sd" 'BEGIN { exit !(s > 0.05) }' && return 0
-    fi
-    sleep 0.1
-  done
-  fail "the screenshot of window $1 stays blank"
-}
-
-# pixels_of FILE HEX: how many pixels have exactly this colour.
-pixels_of() { convert "$1" -depth 8 txt:- | grep -ci "#$2" || true; }
-
-wait_exit() {  # waits for the installer to end; sets STATUS
-  local i
-  for i in $(seq 600); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the installer did not end"
-  STATUS=0
-  wait "$app_pid" || STATUS=$?
-  app_pid=
-}
-
-# The id of the box window whose title matches $1, once it is up.
-wait_box() {
+# stops: the tab stops that are enabled on a fresh system, in template
+# order: the template's WS_TABSTOP controls less the ones the dialog
+# disables at the start.
+fresh_tab_stops() {
+  stops=()
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-  [ -n "$id" ] || fail "no box titled like \"$1\" appeared"
-  BOX=$id
-}
-
-# Clicks button INDEX (0 first) of COUNT in box $BOX, then waits until it is gone.
-click_box_button() {
-  local index=$1 count=$2
-  geometry "$BOX"
-  # The button row of the FLTK back end's boxes: 90 x 28 pixels, 10 apart,
-  # centred, 12 above the lower edge.
-  local row=$((count * 100 - 10))
-  local x=$((GX + (GW - row) / 2 + index * 100 + 45)) y=$((GY + GH - 12 - 14))
-  click_at "$x" "$y"
-  local i
-  for i in $(seq 100); do
-    xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$BOX" || return 0
-    sleep 0.05
+  for id in "${ORDER[@]}"; do
+    case $id in 1 | 1005 | 200 | 203 | 301 | 303) continue ;; esac
+    [ $((0x${RSTYLE[$id]} & 0x00020000)) -ne 0 ] && stops+=("$id")
   done
-  fail "the box did not close when its button was clicked"
 }
 
-# Within 2 pixels, the box's centre is the dialog's.
-check_centred_over_dialog() {
-  geometry "$BOX"
-  local dx=$(((GX + GW / 2) - (DX + DW / 2))) dy=$(((GY + GH / 2) - (DY + DH / 2)))
-  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
-    fail "the box at $GX,$GY ${GW}x$GH is not centred over the dialog at $DX,$DY ${DW}x$DH"
+check_installed_with() {  # HELP_DIR: the install finished with that help path
+  tr -d "\r" < "$LOG" | grep -qxF "Helppath=$1" || fail "the help path was not $1: $(cat "$LOG")"
+  grep -q "Installation ended successfully" "$LOG" || fail "the install did not finish: $(cat "$LOG")"
 }
-
-start_xvfb
-new_system
 
 case $CASE in
 install)
+  start_xvfb
+  new_system
   start_installer
   read -r SW SH < <(xdotool getdisplaygeometry)
   ex=$(((SW - DW) / 2)) ey=$(((SH - DH) / 2))
@@ -212,26 +65,26 @@ install)
   # The headings are dark red, the other texts black.
   [ "$(pixels_of "$T/dialog.png" 800000)" -gt 20 ] || fail "no dark red text on the dialog"
   [ "$(pixels_of "$T/dialog.png" 000000)" -gt 100 ] || fail "no black text on the dialog"
-  if [ -n "${VORBEX_GUI_SHOT:-}" ]; then cp "$T/dialog.png" "$VORBEX_GUI_SHOT"; fi
-  click_control 6 4 80 14          # Install
+  click_control 1                  # Install
   wait_exit
   [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
-  grep -q 'Helppath=C:\\OS2\\HELP' "$LOG" || fail "the clicked help entry was not used: $(cat "$LOG")"
-  grep -q "Installation ended successfully" "$LOG" || fail "the install did not finish: $(cat "$LOG")"
+  check_installed_with 'C:\OS2\HELP'
   [ -n "$(installed_exe)" ] || fail "VORBEX.EXE was not installed"
   grep -qi 'SET PATH=.*C:\\VORBEX' "$C/CONFIG.SYS" || fail "CONFIG.SYS has no C:\\VORBEX on SET PATH"
   ;;
 
 errorbox)
+  start_xvfb
+  new_system
   start_installer
-  # Row 1's entry field (300 at 69, 126, size 196 x 8): a drive that is not there.
-  click_control 69 126 196 8
+  click_control 300                # row 1's entry field: a drive that is not there
   xdotool key --delay 20 End shift+Home BackSpace
   xdotool type --delay 20 'Q:\NOWHERE'
   click_help_row 1
-  click_control 6 4 80 14          # Install
+  click_control 1                  # Install
   wait_box 'NOWHERE'
   check_centred_over_dialog
+  check_box_fits 'Q:\NOWHERE'
   screenshot "$BOX" "$T/box.png"
   [ "$(pixels_of "$T/box.png" C80000)" -gt 50 ] || fail "the error box shows no error icon"
   # The dialog refuses input while the box is up. Were the click on the
@@ -242,7 +95,7 @@ errorbox)
   click_box_button 0 1             # OK
   sleep 0.5
   kill -0 "$app_pid" 2>/dev/null || fail "the installer ended after the error box"
-  click_control 6 4 80 14          # Install: disabled after the failed step
+  click_control 1                  # Install: disabled after the failed step
   sleep 1
   [ -z "$(xdotool search --onlyvisible --name NOWHERE 2>/dev/null)" ] ||
     fail "a second attempt ran: the dialog took input while its box was up"
@@ -259,15 +112,16 @@ errorbox)
   ;;
 
 uninstall)
+  start_xvfb
+  new_system
   headless_install
   [ -n "$(installed_exe)" ] || fail "the headless install left no VORBEX.EXE"
   start_installer
-  click_control 172 4 80 14        # Uninstall
+  click_control 1005               # Uninstall
   wait_box '^Uninstall'
   check_centred_over_dialog
   screenshot "$BOX" "$T/box.png"
   [ "$(pixels_of "$T/box.png" FAC800)" -gt 50 ] || fail "the question box shows no warning icon"
-  if [ -n "${VORBEX_GUI_BOX_SHOT:-}" ]; then cp "$T/box.png" "$VORBEX_GUI_BOX_SHOT"; fi
   answered=0
   deadline=$((SECONDS + 60))
   while kill -0 "$app_pid" 2>/dev/null; do
@@ -275,6 +129,8 @@ uninstall)
     id=$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null | head -1) || true
     if [ -n "$id" ]; then
       BOX=$id
+      # The caption says what is deleted: the box is wide enough for all of it.
+      check_box_fits "$(xdotool getwindowname "$BOX")"
       click_box_button 0 2         # OK
       answered=$((answered + 1))
     else
@@ -290,6 +146,8 @@ uninstall)
   ;;
 
 wmclose)
+  start_xvfb
+  new_system
   start_installer
   "$PROBE" close "$WID" || fail "the close request could not be sent"
   wait_exit
@@ -297,6 +155,243 @@ wmclose)
   [ -f "$LOG" ] || fail "no log"
   [ ! -s "$LOG" ] || fail "the log is not empty: $(cat "$LOG")"
   [ -z "$(installed_exe)" ] || fail "something was installed"
+  ;;
+
+listkeys)
+  # The help path chosen by keyboard alone: Tab from the first field to the
+  # list, the keys, Tab to Install, Enter. Nothing is selected at the start
+  # (a fresh system has no saved help path).
+  start_xvfb
+  while IFS='|' read -r help keys want; do
+    [ -z "$help" ] && continue
+    HELP=$help new_system
+    start_installer
+    # shellcheck disable=SC2086
+    keys Tab $keys
+    keys Tab Return
+    wait_exit
+    [ "$STATUS" -eq 0 ] || fail "$keys in $help: exit status $STATUS"
+    tr -d "\r" < "$LOG" | grep -qxF "Helppath=$want" || fail "$keys in $help did not choose $want: $(cat "$LOG")"
+    grep -q "Installation ended successfully" "$LOG" || fail "$keys in $help: no install"
+  done <<'CASES'
+C:\OS2\HELP|Down|C:\OS2\HELP
+C:\OS2\HELP|space|C:\OS2\HELP
+C:\OS2\HELP|Home|C:\OS2\HELP
+C:\OS2\HELP|End|C:\OS2\HELP
+C:\OS2\HELP|Up Down|C:\OS2\HELP
+C:\OS2\SYSTEM;C:\OS2\HELP;C:\OS2|Down|C:\OS2
+C:\OS2\SYSTEM;C:\OS2\HELP;C:\OS2|Down Down|C:\OS2\HELP
+C:\OS2\SYSTEM;C:\OS2\HELP;C:\OS2|End Up|C:\OS2\HELP
+C:\OS2\SYSTEM;C:\OS2\HELP;C:\OS2|Down Down Down Down|C:\OS2\SYSTEM
+C:\OS2\SYSTEM;C:\OS2\HELP;C:\OS2|End Home|C:\OS2
+CASES
+  ;;
+
+enter)
+  start_xvfb
+  new_system
+  headless_install
+  # Enter with the focus on a control that is no push button: dialog 1000
+  # has no default button, so nothing happens.
+  start_installer
+  keys Tab Return                  # the help list
+  sleep 0.5
+  [ -z "$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null)" ] ||
+    fail "Enter on the help list pressed a button"
+  kill -0 "$app_pid" 2>/dev/null || fail "Enter on the help list ended the run"
+  # Uninstall has the focus: Enter presses it. In its question box the
+  # focus starts on OK; Tab moves it to Cancel, and Enter then answers
+  # Cancel: nothing is deleted.
+  keys Tab Tab Tab Return          # Install, Cancel, Uninstall
+  wait_box '^Uninstall'
+  keys Tab Return
+  wait_box_gone
+  sleep 0.5
+  [ -n "$(installed_exe)" ] || fail "Enter with the focus on Cancel deleted files"
+  ! grep -q "Uninstall start" "$LOG" || fail "the uninstall started after Cancel: $(cat "$LOG")"
+  xdotool key Escape
+  wait_exit
+  # Again, answering every box with Enter on its default button (OK).
+  start_installer
+  keys Tab Tab Tab Tab Return
+  answered=0
+  deadline=$((SECONDS + 60))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the uninstall did not end"
+    id=$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      BOX=$id
+      keys Return
+      wait_box_gone
+      answered=$((answered + 1))
+    else
+      sleep 0.1
+    fi
+    [ "$answered" -lt 20 ] || fail "more than 20 boxes"
+  done
+  wait_exit
+  [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
+  grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
+  [ -z "$(installed_exe)" ] || fail "VORBEX.EXE is still there"
+  ;;
+
+focus)
+  # Every control that Tab reaches shows that it has the focus: its
+  # rectangle changes when the focus comes. The tab stops that are enabled
+  # on a fresh system, in template order.
+  start_xvfb
+  HELP='C:\OS2;C:\OS2\HELP' new_system
+  start_installer
+  fresh_tab_stops
+  [ "${#stops[@]}" -ge 8 ] || fail "only ${#stops[@]} tab stops in the template"
+  [ "${stops[0]}" = 300 ] || fail "the first tab stop is ${stops[0]}, not 300"
+  screenshot "$WID" "$T/f0.png"
+  keys Tab
+  for n in $(seq 1 $((${#stops[@]} - 1))); do
+    id=${stops[$n]}
+    screenshot "$WID" "$T/f$n.png"
+    crop "$T/f$((n - 1)).png" "$id" "$T/before.png"
+    crop "$T/f$n.png" "$id" "$T/after.png"
+    [ "$(differ "$T/before.png" "$T/after.png")" -gt 4 ] ||
+      fail "control $id shows no focus (tab stop $n)"
+    keys Tab
+  done
+  # The disabled check box 200 is drawn disabled: its check mark is grey,
+  # where the enabled 202's is black.
+  screenshot "$WID" "$T/checks.png"
+  crop "$T/checks.png" 200 "$T/c200.png"
+  crop "$T/checks.png" 202 "$T/c202.png"
+  [ "$(pixels_of "$T/c202.png" 000000)" -gt 5 ] || fail "the enabled check box 202 shows no mark"
+  [ "$(pixels_of "$T/c200.png" 000000)" -eq 0 ] || fail "the disabled check box 200 looks enabled"
+  ;;
+
+dpi)
+  # The dialog follows the screen's DPI: Xft.dpi, else the screen's size
+  # in millimetres; an explicit factor wins. The dialog unit is the font's,
+  # so the dialog's width in pixels grows with the scale.
+  base=
+  while IFS='|' read -r name res xvfbdpi env want; do
+    [ -z "$name" ] && continue
+    # shellcheck disable=SC2086
+    start_xvfb 2048x1536 ${xvfbdpi:+-dpi $xvfbdpi}
+    [ -n "$res" ] && "$PROBE" resources "$(printf '%b' "$res")"
+    new_system
+    # shellcheck disable=SC2086
+    start_installer $env
+    [ -n "$base" ] || base=$DW
+    ratio=$(awk -v w="$DW" -v b="$base" 'BEGIN { printf "%.2f", w / b }')
+    awk -v r="$ratio" -v s="$want" 'BEGIN { exit !(r > s * 0.9 && r < s * 1.1) }' ||
+      fail "$name: the dialog is ${DW}x$DH, $ratio times the 96 dpi width, not $want"
+    echo "$name: ${DW}x$DH"
+    if [ "$name" = xft192 ]; then
+      # Still a working dialog: the first entry by keyboard, Install.
+      keys Tab Down Tab Return
+      wait_exit
+      check_installed_with 'C:\OS2'
+    else
+      xdotool key Escape
+      wait_exit
+    fi
+    stop_xvfb
+  done <<'CASES'
+96||||1
+xft192|Xft.dpi:\t192|||2
+xft144|Xft.dpi:\t144|||1.5
+physical192||192||2
+xft96physical192|Xft.dpi:\t96|192||1
+gdkscale|||GDK_SCALE=2|2
+fltkfactor|Xft.dpi:\t192||FLTK_SCALING_FACTOR=1|1
+CASES
+  ;;
+
+idle)
+  # With every pause scaled to nothing, the open window still waits in
+  # the message loop: over 3 s it uses far less than a core.
+  start_xvfb
+  OS2_SLEEP_SCALE=0 new_system
+  start_installer
+  sleep 0.5
+  before=$(cpu_ms "$app_pid")
+  sleep 3
+  used=$(($(cpu_ms "$app_pid") - before))
+  echo "idle CPU over 3 s at OS2_SLEEP_SCALE=0: $used ms"
+  [ "$used" -lt 1000 ] || fail "the idle window used $used ms of CPU in 3 s: a busy loop"
+  xdotool key Escape
+  wait_exit
+  ;;
+
+smallscreen)
+  # 800x600: the dialog (wider than the screen) keeps its centred place
+  # with its left edge off the screen, and everything works by keyboard.
+  start_xvfb 800x600
+  new_system
+  start_installer
+  [ "$DX" -eq $(((800 - DW) / 2)) ] || fail "the dialog was moved to x=$DX"
+  [ "$DY" -eq $(((600 - DH) / 2)) ] || fail "the dialog was moved to y=$DY"
+  # The read-me scrolls by keyboard (its scroll bar may be off screen).
+  fresh_tab_stops
+  for id in "${stops[@]:1}"; do
+    keys Tab
+    [ "$id" = 1001 ] && break
+  done
+  screenshot "$WID" "$T/r0.png"
+  keys End
+  screenshot "$WID" "$T/r1.png"
+  crop "$T/r0.png" 1001 "$T/a.png"
+  crop "$T/r1.png" 1001 "$T/b.png"
+  [ "$(differ "$T/a.png" "$T/b.png")" -gt 200 ] || fail "End did not scroll the read-me"
+  # Alt+F7 moves the frame by keyboard: the arrows move it, Enter keeps the
+  # place, Escape puts it back.
+  keys alt+F7 Right Right Right Right Right Return
+  geometry "$WID"
+  [ "$GX" -gt "$DX" ] || fail "Alt+F7 and Right did not move the frame ($DX -> $GX)"
+  moved=$GX
+  keys alt+F7 Down Down Left Escape
+  geometry "$WID"
+  [ "$GX" -eq "$moved" ] && [ "$GY" -eq "$DY" ] || fail "Escape did not put the frame back"
+  keys Escape
+  wait_exit
+  ;;
+
+wm)
+  # Under a window manager on 800x600: the frame keeps its centred place
+  # (the manager allows it), and a keyboard-only install works.
+  start_xvfb 800x600
+  start_wm
+  new_system
+  start_installer
+  [ "$DX" -eq $(((800 - DW) / 2)) ] ||
+    fail "the window manager put the dialog at x=$DX, not $(((800 - DW) / 2))"
+  xdotool windowactivate --sync "$WID" 2>/dev/null || true
+  keys Tab Down Tab Return
+  wait_exit
+  check_installed_with 'C:\OS2'
+  ;;
+
+longpath)
+  # Started from a folder whose path is longer than the "Copy From" line:
+  # the line is cut in the middle (see ElideMiddle's unit test for where)
+  # and the whole path is its tooltip, which needs more room than the line
+  # (tooltips wrap at 400 pixels).
+  start_xvfb
+  long='INSTALL\A folder with a name long enough to overflow the line\and another one as long as the first\LAST'
+  new_system "$long"
+  start_installer
+  control_point 1003
+  xdotool mousemove $((DX + BX + 20)) "$PY" sleep 0.1 mousemove $((DX + BX + 24)) "$PY"
+  sleep 1.5
+  tip=
+  for w in $(xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
+    xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
+    [ "$w" = "$(printf '0x%x' "$WID")" ] && continue
+    tip=$w
+  done
+  [ -n "$tip" ] || fail "no tooltip appeared over the cut path"
+  geometry "$tip"
+  [ $((GW * GH)) -gt $((BW * BH * 3 / 2)) ] ||
+    fail "the tooltip (${GW}x$GH) is no larger than the cut line (${BW}x$BH)"
+  xdotool key Escape
+  wait_exit
   ;;
 
 *)

@@ -7,6 +7,10 @@
 //     named TITLE is mapped, lets it idle for SECONDS, reports the CPU time
 //     it used meanwhile, closes it as above and reports its exit status.
 //     Output: "mapped_ms=N idle_cpu_ms=N idle_s=N exit=N", one line.
+//   x11_probe idle SECONDS COMMAND [ARG...]
+//     starts COMMAND (no window needed), lets it settle for a second,
+//     reports the CPU time it uses over SECONDS and kills it.
+//     Output: "idle_cpu_ms=N idle_s=N", one line.
 //   x11_probe resources TEXT
 //     sets the screen's X resources (RESOURCE_MANAGER on the root window) to
 //     TEXT, as xrdb does; "Xft.dpi:\t192" asks programs for 192 dpi.
@@ -147,6 +151,29 @@ int Measure(double seconds, const std::string& title, char** command) {
 
 }  // namespace
 
+int Idle(double seconds, char** command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp(command[0], command);
+    fprintf(stderr, "x11_probe: cannot start %s: %s\n", command[0], strerror(errno));
+    _exit(127);
+  }
+  usleep(1000000);
+  const long cpuBefore = CpuMs(pid);
+  const double idleStart = Now();
+  usleep(static_cast<useconds_t>(seconds * 1e6));
+  const long cpuAfter = CpuMs(pid);
+  const double idle = Now() - idleStart;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (cpuBefore < 0 || cpuAfter < 0) {
+    fprintf(stderr, "x11_probe: %s ended early\n", command[0]);
+    return 1;
+  }
+  printf("idle_cpu_ms=%ld idle_s=%.2f\n", cpuAfter - cpuBefore, idle);
+  return 0;
+}
+
 int SetResources(const char* text) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
@@ -163,12 +190,14 @@ int SetResources(const char* text) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return SetResources(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "idle") == 0) return Idle(std::atof(argv[2]), argv + 3);
   if (argc >= 5 && std::strcmp(argv[1], "measure") == 0) {
     return Measure(std::atof(argv[2]), argv[3], argv + 4);
   }
   fprintf(stderr,
           "usage: x11_probe close WINDOW\n"
           "       x11_probe measure SECONDS TITLE COMMAND [ARG...]\n"
+          "       x11_probe idle SECONDS COMMAND [ARG...]\n"
           "       x11_probe resources TEXT\n");
   return 2;
 }
