@@ -51,9 +51,12 @@ APIRET DosSleep(ULONG msec) {
   if (scaled <= 0) return NO_ERROR;
   constexpr double kMaxMs = 7.0 * 24 * 3600 * 1000;  // a week
   scaled = std::min(scaled, kMaxMs);
+  // Whole nanoseconds in integers: no libm (fmod) for the idle loop, which
+  // may run where the C library's maths part is not there to load.
+  const auto ns = static_cast<long long>(scaled * 1e6);
   struct timespec req;
-  req.tv_sec = static_cast<time_t>(scaled / 1000);
-  req.tv_nsec = static_cast<long>(std::fmod(scaled, 1000.0) * 1e6);
+  req.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+  req.tv_nsec = static_cast<long>(ns % 1000000000LL);
   struct timespec rem;
   while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
   return NO_ERROR;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/dialog_template.h"
+#include "formats/elf_section.h"
 #include "formats/resource_table.h"
 #include "platform/os2.h"
 
@@ -34,16 +35,18 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
+  std::span<const uint8_t> run;
   formats::ResourceTable table;
-  if (formats::ReadTable(file, table) != formats::TableStatus::Valid) {
+  if (formats::FindSection(file, formats::kResourceSection, run) != formats::SectionStatus::Found ||
+      formats::ReadTable(run, table) != formats::TableStatus::Valid) {
     std::fprintf(stderr, "dialog_layout: %s has no valid resources\n", argv[1]);
     return 1;
   }
   for (const formats::ResourceEntry& e : table.entries) {
     if (e.type != RT_DIALOG || e.id != want) continue;
-    if (e.offset > file.size() || e.size > file.size() - e.offset) break;
+    if (e.offset > run.size() || e.size > run.size() - e.offset) break;
     formats::DialogTemplate dlg;
-    if (!formats::DecodeTemplate(std::span(file).subspan(e.offset, e.size), dlg)) break;
+    if (!formats::DecodeTemplate(run.subspan(e.offset, e.size), dlg)) break;
     Print(dlg.frame);
     for (const formats::TemplateItem& c : dlg.frame.children) Print(c);
     return 0;
