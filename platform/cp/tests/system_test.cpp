@@ -241,7 +241,7 @@ TEST(EnvironmentImport, ANameThatIsNoFileIsNotRead) {
   for (const auto& make : makers) {
     TempSystem sys;
     ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
-    std::string host = sys.Host("C:\CONFIG.SYS");
+    std::string host = sys.Host("C:\\CONFIG.SYS");
     ASSERT_EQ(unlink(host.c_str()), 0);
     ASSERT_EQ(make(host), 0);
     unsetenv("HELP");
