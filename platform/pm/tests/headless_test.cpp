@@ -30,16 +30,6 @@ class HeadlessTest : public PmTest {
   }
 };
 
-// What the installer's dialog does with a selection and its buttons.
-void BehaveLikeTheInstaller() {
-  OnReceive() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
-    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kList && SHORT2FROMMP(mp1) == LN_SELECT) {
-      WinEnableWindow(WinWindowFromID(hwnd, kOk), TRUE);
-      WinSetDlgItemText(hwnd, kStatus, "Ready");
-    }
-  };
-}
-
 TEST_F(HeadlessTest, ScriptLinesAreTakenInOrderAndWrittenBeforeWhatTheyCause) {
   StartHeadless({"# choose the help directory", "", "select 1002 C:\\OS2\\HELP",
                  "type 300 C:\\VORBEX", "check 200 1", "press 1"});

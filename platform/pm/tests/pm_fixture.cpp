@@ -98,6 +98,15 @@ MRESULT RecordingDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+void BehaveLikeTheInstaller() {
+  OnReceive() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kList && SHORT2FROMMP(mp1) == LN_SELECT) {
+      WinEnableWindow(WinWindowFromID(hwnd, kOk), TRUE);
+      WinSetDlgItemText(hwnd, kStatus, "Ready");
+    }
+  };
+}
+
 void PmTest::SetUp() {
   Received().clear();
   OnReceive() = nullptr;

@@ -62,6 +62,9 @@ void Mark();
 using ReceiveHook = std::function<void(HWND, ULONG, MPARAM, MPARAM)>;
 ReceiveHook& OnReceive();
 MRESULT RecordingDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sets OnReceive to what the installer's dialog does with a selection in the
+// list: Install (kOk) enabled, the status "Ready".
+void BehaveLikeTheInstaller();
 
 class PmTest : public ::testing::Test {
  protected:

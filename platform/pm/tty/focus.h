@@ -1,0 +1,29 @@
+// The keyboard rules of a dialog as Presentation Manager has them, for a
+// back end that moves the keyboard itself: Tab and Shift+Tab go through the
+// controls with WS_TABSTOP in template order, skipping what is hidden or
+// disabled; a list with nothing selected gets its first entry from the
+// first Down, Space or Home.
+#pragma once
+
+#include "platform/pm/window.h"
+
+namespace pm::tty {
+
+// A control that can have the keyboard.
+bool TakesFocus(const Window& w);
+
+// The first control of the dialog that takes the keyboard; null when none.
+HWND FirstTabStop(const Window& frame);
+// The next (or previous) one after from in template order, round the end;
+// from itself when it is the only one, null when there is none.
+HWND NextTabStop(const Window& frame, HWND from, bool forward);
+// The keyboard's control: focus when it still takes the keyboard, else the
+// next one after it, else the first.
+HWND ValidFocus(const Window& frame, HWND focus);
+
+// The entry a list key selects, or LIT_NONE when the key selects nothing.
+// page is the number of entries the list shows.
+enum class ListKey { Up, Down, Home, End, PageUp, PageDown, Space };
+LONG ListKeySelection(ListKey key, LONG selection, LONG count, int page);
+
+}  // namespace pm::tty
