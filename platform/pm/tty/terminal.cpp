@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +33,11 @@ struct Saved {
   termios modes{};
   char reset[512] = {};
   size_t resetLength = 0;
+  // Standard error, when it is the same terminal, goes to a memory file
+  // while the dialog is up (a message would be lost on the dialog's screen)
+  // and is written out after the terminal is back.
+  int stderrFd = -1;   // the real one
+  int captureFd = -1;  // the memory file
 };
 Saved saved;
 volatile sig_atomic_t isOpen = 0;
@@ -44,6 +51,8 @@ constexpr int kAnswered[] = {SIGHUP, SIGWINCH};
 struct sigaction previous[NSIG];
 bool installed[NSIG];
 
+void ReleaseStderr();
+
 void RestoreFromSignal() {
   if (!isOpen) return;
   isOpen = 0;
@@ -53,6 +62,42 @@ void RestoreFromSignal() {
     (void)n;
   }
   tcsetattr(saved.inFd, TCSANOW, &saved.modes);
+  ReleaseStderr();
+}
+
+// What was written to standard error meanwhile, to the real one again.
+// Async-signal-safe.
+void ReleaseStderr() {
+  if (saved.captureFd < 0) return;
+  dup2(saved.stderrFd, STDERR_FILENO);
+  char buf[512];
+  lseek(saved.captureFd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(saved.captureFd, buf, sizeof buf)) > 0;) {
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(STDERR_FILENO, buf + done, size_t(n - done));
+      if (w <= 0) break;
+      done += w;
+    }
+  }
+  close(saved.captureFd);
+  close(saved.stderrFd);
+  saved.captureFd = saved.stderrFd = -1;
+}
+
+void CaptureStderr(int outFd) {
+  struct stat err {}, out {};
+  if (fstat(STDERR_FILENO, &err) != 0 || fstat(outFd, &out) != 0) return;
+  if (!S_ISCHR(err.st_mode) || err.st_rdev != out.st_rdev) return;
+  const int capture = memfd_create("vorbex-stderr", MFD_CLOEXEC);
+  if (capture < 0) return;
+  const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (real < 0 || dup2(capture, STDERR_FILENO) < 0) {
+    close(capture);
+    if (real >= 0) close(real);
+    return;
+  }
+  saved.stderrFd = real;
+  saved.captureFd = capture;
 }
 
 void OnEndingSignal(int sig) {
@@ -228,8 +273,10 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term, 
   hungUp = 0;
   // Before ncurses starts, so that it leaves these signals to us.
   InstallHandlers();
+  CaptureStderr(outFd);
   SCREEN* screen = newterm(term, out, in);
   if (!screen) {
+    ReleaseStderr();
     RemoveHandlers();
     fclose(out);
     fclose(in);
@@ -293,6 +340,7 @@ void Terminal::Restore() {
   out_ = in_ = nullptr;
   tcsetattr(saved.inFd, TCSANOW, &saved.modes);
   isOpen = 0;
+  ReleaseStderr();
   RemoveHandlers();
 }
 
