@@ -11,10 +11,13 @@ namespace {
 
 // The dialog is not drawn larger than this many dialog units a cell: beyond
 // it, one-line controls would stand far apart with nothing gained.
-constexpr double kMinUnitsPerCol = 3.0;
-constexpr double kMinUnitsPerRow = 5.0;
-// A frame round the dialog needs this many columns of room beside it.
+constexpr double kMinUnitsPerCol = 3.5;
+constexpr double kMinUnitsPerRow = 6.0;
+// From this size on the dialog gets a frame and a cell of the terminal's
+// own colour round it; below, it takes the whole width and the title row
+// stands at its top.
 constexpr int kFrameFromCols = 90;
+constexpr int kFrameFromRows = 26;
 
 bool IsGroupBox(const Window& w) {
   return w.cls == WindowClass::Static && (w.style & 0x000Fu) == SS_GROUPBOX;
@@ -54,11 +57,14 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
   const double cxDu = std::max(duX(frame.cx), 1.0);
   const double cyDu = std::max(duY(frame.cy), 1.0);
 
-  l.framed = cols >= kFrameFromCols;
+  l.framed = cols >= kFrameFromCols && rows >= kFrameFromRows;
   const int frameCols = l.framed ? 2 : 0;
   const int frameRows = l.framed ? 2 : 1;  // without a frame, the title row alone
-  const int innerW = std::max(1, std::min(cols - frameCols, int(std::ceil(cxDu / kMinUnitsPerCol))));
-  const int innerH = std::max(1, std::min(rows - frameRows, int(std::ceil(cyDu / kMinUnitsPerRow))));
+  const int margin = l.framed ? 2 : 0;
+  const int innerW =
+      std::max(1, std::min(cols - frameCols - margin, int(std::ceil(cxDu / kMinUnitsPerCol))));
+  const int innerH =
+      std::max(1, std::min(rows - frameRows - margin, int(std::ceil(cyDu / kMinUnitsPerRow))));
   l.outer = Rect{std::max(0, (cols - innerW - frameCols) / 2), std::max(0, (rows - innerH - frameRows) / 2),
                  innerW + frameCols, innerH + frameRows};
   l.inner = Rect{l.outer.x + (l.framed ? 1 : 0), l.outer.y + 1, innerW, innerH};

@@ -11,7 +11,7 @@ namespace pm::tty {
 namespace {
 
 // A text wider than this is wrapped, unless the caption is wider still.
-constexpr int kTextWidth = 56;
+constexpr int kTextWidth = 64;
 constexpr ULONG kDefaultButtonMask = 0x0300u;  // MB_DEFBUTTON2 (0x100), MB_DEFBUTTON3 (0x200)
 
 struct BoxLayout {

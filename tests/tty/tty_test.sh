@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# The bound installer in a real terminal: tmux runs it from a shell as a
+# person would, types keys into it and reads its screen. One case a run:
+#   tty_test.sh CASE INSTALLER PRF_TOOL
+# Each case gets a fresh system (tests/e2e/lib.sh); the shell writes the
+# installer's exit status and the terminal's settings before and after, so
+# that every case also checks that the terminal was put back.
+CASE=${1:?case}
+shift
+source "$(dirname "$0")/../e2e/lib.sh"
+SOCKET=vorbex-tty-$$
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$T"' EXIT
+export LANG=C.UTF-8
+
+# start COLS ROWS [SLEEP_SCALE]: the installer in a new terminal of that
+# size, started from D:\INSTALL; waits until the dialog is on the screen.
+start() {
+  local cols=$1 rows=$2 scale=${3:-0}
+  tm kill-server >/dev/null 2>&1 || true
+  rm -f "$T/ended" "$T/pid" "$T/stty.before" "$T/stty.after"
+  # The environment goes into the script: tmux would take a ';' at the end
+  # of an argument (HELP's) for the end of its command.
+  {
+    printf 'export LANG=C.UTF-8 PM_UI=tty OS2_ROOT=%q HELP=%q OS2_SLEEP_SCALE=%q\n' \
+      "$OS2_ROOT" "$HELP" "$scale"
+    printf 'unset PM_SCRIPT PM_TRANSCRIPT DISPLAY\n'
+  } > "$T/session.sh"
+  cat >> "$T/session.sh" <<X
+trap 'true' INT
+stty -g > "$T/stty.before"
+sh -c 'echo \$\$ > "$T/pid"; exec "\$0"' "$INSTALLER"
+status=\$?
+stty -g > "$T/stty.after"
+echo "ended \$status" | tee "$T/ended"
+exec sleep 600
+X
+  tm new-session -d -s t -x "$cols" -y "$rows" -c "$T/d/INSTALL" bash "$T/session.sh"
+  wait_for 'Vorbex Install' || { fail "the dialog did not come up"; screen >&2; finish; }
+}
+
+screen() { tm capture-pane -p -t t; }
+
+wait_for() {  # wait_for TEXT [SECONDS]: TEXT (fixed) on the screen
+  local until=$((SECONDS + ${2:-10}))
+  while [ $SECONDS -le $until ]; do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+on_screen() {  # on_screen REGEX...: each a line of the screen
+  local re
+  for re in "$@"; do
+    screen | grep -qE -- "$re" || { fail "not on the screen: /$re/"; screen >&2; }
+  done
+}
+
+keys() {  # keys KEY...: typed one after the other, as a person would
+  local k
+  for k in "$@"; do
+    tm send-keys -t t "$k"
+    sleep 0.1
+  done
+}
+
+# The installer ended with STATUS, the terminal's settings are those it
+# started with, and the shell's screen is back without the dialog.
+ended() {
+  local until=$((SECONDS + ${2:-20}))
+  while [ ! -s "$T/ended" ] && [ $SECONDS -le $until ]; do sleep 0.1; done
+  check "the installer ended with status $1" [ "$(cat "$T/ended" 2>/dev/null)" = "ended $1" ]
+  check "the terminal's settings are put back" cmp -s "$T/stty.before" "$T/stty.after"
+  wait_for "ended $1" 5 || fail "the shell's screen is not back"
+  check "the dialog is gone from the screen" not wait_for 'Vorbex Install' 0
+}
+
+START_TEXTS=(
+  'Vorbex Install' 'Copy From +D:\\INSTALL' 'Installation Paths' 'Install to +C:\\VORBEX +'
+  'Docs to +as above\.\.\.' 'NELKA to +C:\\VORBEX\\NELKA' 'Help Path' '│C:\\OS2\\HELP +│'
+  'Help Information' 'Welcome to Vorbex' 'Status:- +Waiting for Help Path'
+  '< Install > +< Cancel > +< Uninstall >' '\[x\] Create Desktop Folder' '\[x\] Update CONFIG\.SYS'
+)
+
+case "$CASE" in
+start_80x24)
+  new_system
+  start 80 24
+  on_screen "${START_TEXTS[@]}"
+  check "the dialog fills the width: its title row is the first" \
+    [ "$(screen | head -n 1 | grep -c 'Vorbex Install')" = 1 ]
+  keys Escape
+  ended 0
+  ;;
+start_120x40)
+  new_system
+  start 120 40
+  on_screen "${START_TEXTS[@]}"
+  # Centred with room round it, the title on the frame's top line; the
+  # read-me shows its uninstall section, below the fold at 80x24.
+  on_screen '^ +┌─+ Vorbex Install ─+┐ *$' 'Select a help path'
+  check "rows above the dialog" [ "$(screen | head -n 1 | tr -d ' ')" = '' ]
+  keys Escape
+  ended 0
+  ;;
+install)
+  # As tests/e2e/full_install.sh, by keys alone: Tab to the help list,
+  # Down selects its entry, Tab to Install, Enter. Real pauses, so that
+  # the status line is seen during them.
+  new_system
+  printf 'an older backup\r\n' > "$C/CONFIG.001"
+  start 80 24 1
+  keys Tab Down
+  wait_for 'Status:- Ready' || fail "selecting the help path did not make the dialog Ready"
+  keys Tab Enter
+  wait_for 'Creating Folder object' 30 || fail "the status line was not seen during a pause"
+  ended 0 60
+  LOG=$T/d/INSTALL/install.log
+  check "the log's lines end in CR LF" crlf_only "$LOG"
+  unix_text "$LOG" > "$T/log"
+  check "the log holds exactly 22 lines" [ "$(wc -l < "$T/log")" = 22 ]
+  if ! diff -u "$HERE/expected/full_install.log" <(tail -n +2 "$T/log") >&2; then
+    fail "log lines 2 to 22 differ"
+  fi
+  for f in VORBEX.EXE VORBEX.INF BRENTIVA.EXE CALDOMIR.DOC TORMILEX.DOC; do
+    check "C:\\VORBEX\\$f installed" [ -n "$(find "$C/VORBEX" -maxdepth 1 -iname "$f" -type f)" ]
+  done
+  check "vorbex.hlp in C:\\OS2\\HELP" [ -n "$(find "$C/OS2/HELP" -maxdepth 1 -iname vorbex.hlp -type f -size +0)" ]
+  check "CONFIG.002 made" [ -f "$C/CONFIG.002" ]
+  check "profile ipm" [ "$(prf ipm)" = 'C:\VORBEX' ]
+  ;;
+errorbox)
+  # An install directory that cannot be made: the error box, answered by
+  # Enter; the dialog stays; Escape then ends the run as Cancel.
+  new_system
+  start 80 24
+  keys End
+  for _ in 1 2 3 4 5 6 7 8 9; do keys BSpace; done
+  tm send-keys -t t -l 'C:\NOPE\VORBEX'
+  keys Tab Down Tab Enter
+  wait_for 'Error: C:\NOPE\VORBEX' || fail "no error box"
+  on_screen 'SYS0003: The system cannot find the path specified\. rc = 3' '< OK >'
+  keys Enter
+  wait_for 'Status:- Create Paths' || fail "the status after the failure"
+  check "the box is gone" not wait_for 'Error: C:\NOPE\VORBEX' 0
+  keys Escape
+  ended 0
+  unix_text "$T/d/INSTALL/install.log" > "$T/log"
+  check "log: start, Installpath, Helppath" \
+    [ "$(tail -n +2 "$T/log")" = $'Installpath=D:\\INSTALL\nHelppath=C:\\OS2\\HELP' ]
+  ;;
+uninstall_yes|uninstall_no)
+  new_system
+  run $'select 1002 C:\\OS2\\HELP\npress 1\n'
+  has_line "$T/transcript" 'dismiss 1000 1' || { fail "the headless install did not finish"; finish; }
+  start 100 30
+  wait_for 'Status:- Ready' || fail "the saved help path is not preselected"
+  keys Tab Tab Tab Tab Enter  # entry field, list, Install, Cancel, Uninstall
+  wait_for 'Warning: Uninstall Zedaved Odarer?' || fail "no uninstall question"
+  on_screen 'Are You Sure \?' '< OK > +< Cancel >'
+  keys Enter
+  wait_for 'Warning: Confirm delete C:\OS2\HELP\VORBEX.HLP' || fail "no first confirmation"
+  answer=Enter
+  [ "$CASE" = uninstall_no ] && answer=Escape
+  keys "$answer"
+  wait_for 'Warning: Confirm delete of main program files in C:\VORBEX' || fail "no second confirmation"
+  keys "$answer"
+  wait_for 'Warning: Confirm delete of nelka files in C:\VORBEX\NELKA' || fail "no third confirmation"
+  keys "$answer"
+  ended 0
+  check "profile removed" [ "$(prf ipm)" = '<unset>' ]
+  unix_text "$T/d/INSTALL/install.log" > "$T/log"
+  check "the log ends the uninstall" [ "$(tail -n 1 "$T/log")" = 'Uninstall ended successfully' ]
+  if [ "$CASE" = uninstall_yes ]; then
+    check "help file gone" [ -z "$(find "$C/OS2/HELP" -iname vorbex.hlp)" ]
+    check "no file left in C:\\VORBEX" [ -z "$(find "$C/VORBEX" -type f)" ]
+  else
+    check "help file kept" [ -n "$(find "$C/OS2/HELP" -iname vorbex.hlp)" ]
+    check "program kept" [ -n "$(find "$C/VORBEX" -maxdepth 1 -iname vorbex.exe)" ]
+    check "samples kept" [ -n "$(find "$C/VORBEX/NELKA" -maxdepth 1 -type f)" ]
+  fi
+  ;;
+escape)
+  new_system
+  start 80 24
+  keys Escape
+  ended 0
+  check "the log was opened and closed, empty" [ -f "$T/d/INSTALL/install.log" ] && [ ! -s "$T/d/INSTALL/install.log" ]
+  check "nothing installed" [ ! -e "$C/VORBEX" ]
+  ;;
+resize)
+  new_system
+  start 100 30
+  on_screen '┌─+ Vorbex Install ─+┐'
+  tm resize-window -t t -x 80 -y 24
+  wait_for '< Uninstall >' || true
+  sleep 0.3
+  check "at 80x24 the title is the first row, without a frame" \
+    [ "$(screen | head -n 1 | grep -c '^ *Vorbex Install *$')" = 1 ]
+  on_screen "${START_TEXTS[@]}"
+  tm resize-window -t t -x 60 -y 20
+  wait_for 'The terminal is 60 x 20.' || fail "no notice in a terminal too small"
+  tm resize-window -t t -x 100 -y 30
+  wait_for '┌' || fail "the dialog did not come back"
+  on_screen "${START_TEXTS[@]}"
+  keys Escape
+  ended 0
+  ;;
+sigterm)
+  new_system
+  start 80 24
+  kill -TERM "$(cat "$T/pid")"
+  ended 143
+  ;;
+sigint)
+  new_system
+  start 80 24
+  keys C-c
+  ended 130
+  ;;
+sighup)
+  # The terminal going away: the run ends as Cancel.
+  new_system
+  start 80 24
+  kill -HUP "$(cat "$T/pid")"
+  local_until=$((SECONDS + 10))
+  while [ ! -s "$T/ended" ] && [ $SECONDS -le $local_until ]; do sleep 0.1; done
+  check "ended as Cancel, status 0" [ "$(cat "$T/ended" 2>/dev/null)" = 'ended 0' ]
+  check "the log was closed by Cancel, empty" [ -f "$T/d/INSTALL/install.log" ] && [ ! -s "$T/d/INSTALL/install.log" ]
+  ;;
+*)
+  echo "no such case: $CASE" >&2
+  exit 2
+  ;;
+esac
+finish
