@@ -358,7 +358,14 @@ TEST_F(TtyTest, TheTerminalIsPutBackWhenTheBackEndEnds) {
 // A process that ends by a signal (or crashes) with the back end up: the
 // terminal's modes and screen are put back, and the signal still ends it.
 TEST(TtySignals, TheTerminalIsPutBackAndTheSignalEndsTheProcess) {
-  for (int sig : {SIGINT, SIGTERM, SIGSEGV, SIGABRT}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps a real crash to itself (it does not let a program
+  // take over SIGSEGV), so that case is for the plain build.
+  const int signals[] = {SIGINT, SIGTERM, SIGABRT};
+#else
+  const int signals[] = {SIGINT, SIGTERM, SIGSEGV, SIGABRT};
+#endif
+  for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     int master, slave;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
