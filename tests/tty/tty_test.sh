@@ -22,9 +22,11 @@ start() {
   # The environment goes into the script: tmux would take a ';' at the end
   # of an argument (HELP's) for the end of its command.
   {
-    printf 'export LANG=C.UTF-8 PM_UI=tty OS2_ROOT=%q HELP=%q OS2_SLEEP_SCALE=%q\n' \
+    printf 'export LANG=C.UTF-8 OS2_ROOT=%q HELP=%q OS2_SLEEP_SCALE=%q\n' \
       "$OS2_ROOT" "$HELP" "$scale"
-    printf 'unset PM_SCRIPT PM_TRANSCRIPT DISPLAY\n'
+    printf 'unset PM_SCRIPT PM_TRANSCRIPT DISPLAY PM_UI\n'
+    # UI= (empty) leaves PM_UI unset: the program chooses.
+    if [ -n "${UI-tty}" ]; then printf 'export PM_UI=%q\n' "${UI-tty}"; fi
   } > "$T/session.sh"
   cat >> "$T/session.sh" <<X
 trap 'true' INT
@@ -180,6 +182,14 @@ uninstall_yes|uninstall_no)
     check "program kept" [ -n "$(find "$C/VORBEX" -maxdepth 1 -iname vorbex.exe)" ]
     check "samples kept" [ -n "$(find "$C/VORBEX/NELKA" -maxdepth 1 -type f)" ]
   fi
+  ;;
+chosen)
+  # Without PM_UI and without a display, a terminal gets the terminal back end.
+  new_system
+  UI='' start 80 24
+  on_screen "${START_TEXTS[@]}"
+  keys Escape
+  ended 0
   ;;
 escape)
   new_system

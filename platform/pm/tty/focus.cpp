@@ -35,28 +35,4 @@ HWND ValidFocus(const Window& frame, HWND focus) {
   return FirstTabStop(frame);
 }
 
-LONG ListKeySelection(ListKey key, LONG selection, LONG count, int page) {
-  if (count <= 0) return LIT_NONE;
-  page = std::max(page, 1);
-  if (selection < 0 || selection >= count) {
-    // Nothing selected: the first Down, Space or Home takes the first entry.
-    switch (key) {
-      case ListKey::Down: case ListKey::Space: case ListKey::Home: return 0;
-      case ListKey::End: return count - 1;
-      default: return LIT_NONE;
-    }
-  }
-  switch (key) {
-    case ListKey::Up: return selection > 0 ? selection - 1 : LIT_NONE;
-    case ListKey::Down: return selection + 1 < count ? selection + 1 : LIT_NONE;
-    case ListKey::Home: return selection != 0 ? 0 : LIT_NONE;
-    case ListKey::End: return selection != count - 1 ? count - 1 : LIT_NONE;
-    case ListKey::PageUp: return selection > 0 ? std::max<LONG>(0, selection - page) : LIT_NONE;
-    case ListKey::PageDown:
-      return selection + 1 < count ? std::min<LONG>(count - 1, selection + page) : LIT_NONE;
-    case ListKey::Space: return selection;  // picking it again is a selection too
-  }
-  return LIT_NONE;
-}
-
 }  // namespace pm::tty

@@ -1,8 +1,8 @@
 // The keyboard rules of a dialog as Presentation Manager has them, for a
 // back end that moves the keyboard itself: Tab and Shift+Tab go through the
 // controls with WS_TABSTOP in template order, skipping what is hidden or
-// disabled; a list with nothing selected gets its first entry from the
-// first Down, Space or Home.
+// disabled. (The keys inside a list, and Enter, are the window system's:
+// platform/pm/keyboard.h.)
 #pragma once
 
 #include "platform/pm/window.h"
@@ -20,10 +20,5 @@ HWND NextTabStop(const Window& frame, HWND from, bool forward);
 // The keyboard's control: focus when it still takes the keyboard, else the
 // next one after it, else the first.
 HWND ValidFocus(const Window& frame, HWND focus);
-
-// The entry a list key selects, or LIT_NONE when the key selects nothing.
-// page is the number of entries the list shows.
-enum class ListKey { Up, Down, Home, End, PageUp, PageDown, Space };
-LONG ListKeySelection(ListKey key, LONG selection, LONG count, int page);
 
 }  // namespace pm::tty

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pm/backend.h"
+#include "platform/pm/keyboard.h"
 #include "platform/pm/tty/text.h"
 
 namespace pm::tty {
@@ -21,7 +22,7 @@ struct BoxLayout {
   std::vector<Rect> buttons;
 };
 
-std::wstring Label(const BoxButton& b) { return std::wstring(L"< ") + b.label + L" >"; }
+std::wstring Label(const BoxButton& b) { return L"< " + Decode(b.label) + L" >"; }
 
 BoxLayout LayOutBox(int cols, int rows, std::string_view text, std::string_view caption,
                     const std::vector<BoxButton>& buttons, ULONG style) {
@@ -70,20 +71,6 @@ void DrawBox(Terminal& t, const BoxLayout& l, const std::vector<BoxButton>& butt
 
 }  // namespace
 
-std::vector<BoxButton> BoxButtons(ULONG style) {
-  switch (style & 0x000Fu) {
-    case MB_OKCANCEL: return {{L"OK", MBID_OK}, {L"Cancel", MBID_CANCEL}};
-    case MB_RETRYCANCEL: return {{L"Retry", MBID_RETRY}, {L"Cancel", MBID_CANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{L"Abort", MBID_ABORT}, {L"Retry", MBID_RETRY}, {L"Ignore", MBID_IGNORE}};
-    case MB_YESNO: return {{L"Yes", MBID_YES}, {L"No", MBID_NO}};
-    case MB_YESNOCANCEL: return {{L"Yes", MBID_YES}, {L"No", MBID_NO}, {L"Cancel", MBID_CANCEL}};
-    case MB_CANCEL: return {{L"Cancel", MBID_CANCEL}};
-    case MB_ENTER: return {{L"Enter", MBID_ENTER}};
-    case MB_ENTERCANCEL: return {{L"Enter", MBID_ENTER}, {L"Cancel", MBID_CANCEL}};
-    default: return {{L"OK", MBID_OK}};
-  }
-}
-
 const wchar_t* BoxKind(ULONG style) {
   switch (style & 0x00F0u) {
     case MB_ERROR: return L"Error";
@@ -115,11 +102,11 @@ ULONG RunBox(Terminal& t, const std::function<void()>& drawBelow, std::string_vi
       using K = Key::Kind;
       switch (k.kind) {
         case K::Escape: return closing;
-        case K::Enter: return buttons[focus].id;
+        case K::Enter: return buttons[focus].answer;
         case K::Char:
-          if (k.ch == L' ') return buttons[focus].id;
+          if (k.ch == L' ') return buttons[focus].answer;
           for (const BoxButton& b : buttons) {
-            if (std::towlower(wint_t(b.label[0])) == std::towlower(wint_t(k.ch))) return b.id;
+            if (std::towlower(wint_t(b.label[0])) == std::towlower(wint_t(k.ch))) return b.answer;
           }
           break;
         case K::Tab: case K::Right: case K::Down: focus = (focus + 1) % buttons.size(); break;
@@ -128,7 +115,7 @@ ULONG RunBox(Terminal& t, const std::function<void()>& drawBelow, std::string_vi
           break;
         case K::Click:
           for (size_t i = 0; i < buttons.size(); ++i) {
-            if (l.buttons[i].Contains(k.x, k.y)) return buttons[i].id;
+            if (l.buttons[i].Contains(k.x, k.y)) return buttons[i].answer;
           }
           break;
         case K::Redraw: repaint = true; break;

@@ -13,13 +13,6 @@
 
 namespace pm::tty {
 
-struct BoxButton {
-  const wchar_t* label;
-  ULONG id;  // MBID_*
-};
-
-// The buttons of a box style, in the order shown.
-std::vector<BoxButton> BoxButtons(ULONG style);
 // "Error", "Warning", "Information", "Question", or empty.
 const wchar_t* BoxKind(ULONG style);
 

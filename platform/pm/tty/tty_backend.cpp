@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/pm/keyboard.h"
 #include "platform/pm/tty/focus.h"
 #include "platform/pm/tty/layout.h"
 #include "platform/pm/tty/message_box.h"
@@ -182,6 +183,9 @@ class TtyBackend final : public Backend {
       case K::WheelDown: Wheel(*frame, state, k); return false;
       default: break;
     }
+    // Enter presses the push button with the keyboard (it is the default
+    // while it has it), else the dialog's default button.
+    if (k.kind == K::Enter) return UserEnter(dialog, state.focus) == InputResult::Done;
     const Window* w = Find(state.focus);
     if (!w) return false;
     ControlView& v = state.views[state.focus];
@@ -202,8 +206,7 @@ class TtyBackend final : public Backend {
         UserCheck(frame.handle, w.id, w.check == 0);
         return true;
       }
-    } else if (space || k.kind == K::Enter) {
-      // A push button with the keyboard is the default: Enter presses it.
+    } else if (space) {
       UserPress(frame.handle, w.id);
       return true;
     }
@@ -218,17 +221,17 @@ class TtyBackend final : public Backend {
 
   bool ListKey(const Window& w, ControlView& v, const Key& k) {
     using K = Key::Kind;
-    tty::ListKey key;
+    pm::ListKey key;
     switch (k.kind) {
-      case K::Up: key = tty::ListKey::Up; break;
-      case K::Down: key = tty::ListKey::Down; break;
-      case K::Home: key = tty::ListKey::Home; break;
-      case K::End: key = tty::ListKey::End; break;
-      case K::PageUp: key = tty::ListKey::PageUp; break;
-      case K::PageDown: key = tty::ListKey::PageDown; break;
+      case K::Up: key = pm::ListKey::Up; break;
+      case K::Down: key = pm::ListKey::Down; break;
+      case K::Home: key = pm::ListKey::Home; break;
+      case K::End: key = pm::ListKey::End; break;
+      case K::PageUp: key = pm::ListKey::PageUp; break;
+      case K::PageDown: key = pm::ListKey::PageDown; break;
       case K::Char:
         if (k.ch != L' ') return false;
-        key = tty::ListKey::Space;
+        key = pm::ListKey::Space;
         break;
       case K::Left: case K::Right:
         v.column += k.kind == K::Right ? 1 : -1;
@@ -237,9 +240,7 @@ class TtyBackend final : public Backend {
         return false;
       default: return false;
     }
-    const LONG index = tty::ListKeySelection(key, w.selection, LONG(w.items.size()), v.page);
-    if (index == LIT_NONE) return false;
-    UserSelectIndex(w.handle, index);
+    UserListKey(w.handle, key, v.page);
     return true;
   }
 
@@ -351,6 +352,9 @@ class TtyBackend final : public Backend {
   bool typing_ = false;
   bool closedForHangUp_ = false;
 };
+
+Backend* Create(std::string& whyNot) { return CreateTtyBackend(whyNot); }
+const BackendRegistration registration("tty", Create);
 
 }  // namespace
 
