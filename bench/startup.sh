@@ -25,17 +25,18 @@ unset DISPLAY
 
 export OS2_ROOT=$T/root OS2_SLEEP_SCALE=0 HELP='C:\OS2\HELP'
 mkdir -p "$T/src"
+cd "$T/src"
 : > "$T/empty.script"
 
 headless_ms() {  # FILE: one headless run, milliseconds
   local start end
   start=$EPOCHREALTIME
-  (cd "$T/src" && env -u DISPLAY PM_UI=headless PM_SCRIPT="$T/empty.script" "$1" >/dev/null 2>&1) || true
+  PM_UI=headless PM_SCRIPT="$T/empty.script" "$1" >/dev/null 2>&1 || true
   end=$EPOCHREALTIME
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f\n", (e - s) * 1000 }'
 }
 window_ms() {  # TITLE FILE: start to mapped, milliseconds
-  (cd "$T/src" && DISPLAY=$DISPLAY_FOR_WINDOW PM_UI=fltk "$PROBE" measure 0 "$1" "$2") |
+  DISPLAY=$DISPLAY_FOR_WINDOW PM_UI=fltk "$PROBE" measure 0 "$1" "$2" |
     sed -n 's/.*mapped_ms=\([0-9.]*\).*/\1/p'
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }

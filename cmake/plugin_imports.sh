@@ -21,9 +21,11 @@ comm -12 "$tmp.wanted" "$tmp.have" > "$tmp.syms"
   sed 's/.*/  "&";/' "$tmp.syms"
   echo '};'
 } > "$tmp.list"
+# An empty dynamic list is an error to the linker: with nothing to export
+# (a sanitizer build, whose C++ runtime is shared) the response file is empty.
 {
   sed 's/^/--undefined=/' "$tmp.syms"
-  echo "--dynamic-list=$list"
+  [ -s "$tmp.syms" ] && echo "--dynamic-list=$list"
 } > "$tmp.rsp"
 mv "$tmp.list" "$list"
 mv "$tmp.rsp" "$rsp"
