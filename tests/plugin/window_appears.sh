@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The bound installer, started with PM_UI unset on a machine with a display
+# (a fresh Xvfb), shows its dialog, and the window comes from the back end
+# carried inside the file: the process maps the memory file it was opened
+# from. The window is then closed as a window manager does, and the program
+# ends with status 0.
+#   window_appears.sh INSTALLER X11_PROBE
+set -euo pipefail
+INSTALLER=$(realpath "${1:?installer}")
+PROBE=$(realpath "${2:?x11_probe}")
+source "$(dirname "$0")/../gui/xvfb.sh"
+xvfb_scratch
+start_xvfb 200 260 || { echo "no Xvfb could start" >&2; exit 1; }
+failures=0
+fail() { echo "FAIL [window_appears]: $*" >&2; failures=$((failures + 1)); }
+
+export OS2_ROOT=$T/root OS2_SLEEP_SCALE=0 HELP='C:\OS2\HELP'
+unset PM_UI PM_SCRIPT PM_TRANSCRIPT
+mkdir -p "$T/src"
+cat > "$T/run.sh" <<'RUN'
+# Starts the installer and notes whether it has mapped the back end's memory file.
+"$1" 2>"$2.stderr" &
+pid=$!
+for i in $(seq 400); do
+  if grep -q 'memfd:vorbex-fltk' "/proc/$pid/maps" 2>/dev/null; then echo mapped > "$2"; break; fi
+  sleep 0.025
+done
+wait "$pid"
+RUN
+out=$(cd "$T/src" && "$PROBE" measure 1 "Vorbex Install" bash "$T/run.sh" "$INSTALLER" "$T/mark")
+echo "$out"
+echo "$out" | grep -qE 'mapped_ms=[0-9]' || fail "the dialog was not mapped ($(cat "$T/mark.stderr" 2>/dev/null))"
+echo "$out" | grep -q 'exit=0' || fail "closing the window did not end the program with 0"
+[ "$(cat "$T/mark" 2>/dev/null)" = mapped ] || fail "the window back end was not opened from the file's memory copy"
+[ "$failures" -eq 0 ] || exit 1
+echo "all checks passed"
