@@ -92,7 +92,7 @@ class DialogWindow : public Fl_Double_Window {
       Fl::focus(this);  // the keys come here until the move ends
       return 1;
     }
-    if (moving_ && event == FL_UNFOCUS) return 1;
+    if (moving_ && event == FL_PUSH) moving_ = false;  // a click ends the move where it is
     return Fl_Double_Window::handle(event);
   }
 
