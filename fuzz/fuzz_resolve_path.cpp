@@ -9,28 +9,16 @@
 #include <string_view>
 
 #include "platform/cp/system.h"
-#include "tests/support/temp_system.h"
+#include "fuzz/fuzz_system.h"
 
 namespace {
 
-test_support::TempSystem* emulated = nullptr;
-
-// Removes the emulated system when the fuzzer exits normally.
-struct Cleanup {
-  ~Cleanup() { delete emulated; }
-} cleanup;
-
-test_support::TempSystem& System() {
-  if (emulated == nullptr) emulated = [] {
-    auto* s = new test_support::TempSystem;
-    s->WriteFile("C:\\Dir\\Sub\\file.txt", "x");
-    s->WriteFile("C:\\Dir\\Other.dat", "y");
-    s->LinkDrive('D', s->Base() + "/drive_d");
-    s->WriteFile("D:\\Top\\a.b", "z");
-    s->ChangeDir("C:\\Dir");
-    return s;
-  }();
-  return *emulated;
+void Seed(test_support::TempSystem& s) {
+  s.WriteFile("C:\\Dir\\Sub\\file.txt", "x");
+  s.WriteFile("C:\\Dir\\Other.dat", "y");
+  s.LinkDrive('D', s.Base() + "/drive_d");
+  s.WriteFile("D:\\Top\\a.b", "z");
+  s.ChangeDir("C:\\Dir");
 }
 
 bool Inside(const std::string& host, const std::string& folder) {
@@ -52,7 +40,7 @@ void Check(const os2::ResolvedPath& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  System();
+  fuzz_support::System(fuzz_support::WorkingDir::kEmulated, Seed);
   std::string_view path(reinterpret_cast<const char*>(data), size);
   for (os2::Lookup lookup : {os2::Lookup::Existing, os2::Lookup::ParentExists}) {
     os2::ResolvedPath out;

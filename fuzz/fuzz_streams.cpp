@@ -2,40 +2,17 @@
 // the fgets counts; the rest is the file. Read back in text mode, the lines
 // must be the file with every CR LF turned into LF and a final Ctrl-Z
 // dropped; in binary mode, the file as it is.
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_system.h"
 #include "platform/os2.h"
-#include "tests/support/temp_system.h"
 
 namespace {
-
-test_support::TempSystem* emulated = nullptr;
-
-// Removes the emulated system when the fuzzer exits normally.
-struct Cleanup {
-  ~Cleanup() { delete emulated; }
-} cleanup;
-
-// The emulated system's working directory is not needed here: the old one
-// is restored so that libFuzzer's relative paths keep working.
-test_support::TempSystem& System() {
-  if (emulated == nullptr) emulated = [] {
-    char old[4096];
-    if (getcwd(old, sizeof old) == nullptr) abort();
-    auto* s = new test_support::TempSystem;
-    if (chdir(old) != 0) abort();
-    return s;
-  }();
-  return *emulated;
-}
 
 std::string ReadAll(const char* mode, uint8_t pick, size_t fileSize, bool& ok) {
   ok = true;
@@ -66,7 +43,9 @@ std::string ReadAll(const char* mode, uint8_t pick, size_t fileSize, bool& ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  test_support::TempSystem& system = System();
+  // The emulated system's working directory is not needed here.
+  test_support::TempSystem& system =
+      fuzz_support::System(fuzz_support::WorkingDir::kHost, [](test_support::TempSystem&) {});
   uint8_t pick = data[0];
   std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
   system.WriteFile("C:\\F.TXT", file);
