@@ -13,17 +13,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/system.h"
 
 extern char** environ;
 
 namespace test_support {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 void Fail(const std::string& what) {
   throw std::runtime_error("TempSystem: " + what + ": " + std::strerror(errno));
@@ -47,7 +44,7 @@ void RemoveTree(const std::string& path) {
     return;
   }
   chmod(path.c_str(), 0700);  // a test may have made it read-only
-  if (DirPtr dir(opendir(path.c_str())); dir) {
+  if (UniqueDir dir(opendir(path.c_str())); dir) {
     while (dirent* e = readdir(dir.get())) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       RemoveTree(path + "/" + e->d_name);
@@ -60,11 +57,6 @@ std::string CurrentDir() {
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) == nullptr) return {};
   return buf;
-}
-
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -136,7 +128,7 @@ std::string TempSystem::Host(const std::string& os2Path) const {
 
 void TempSystem::WriteFile(const std::string& os2Path, const std::string& bytes) const {
   std::string host = Host(os2Path);
-  MakeDirs(ParentOf(host));
+  MakeDirs(host_path::Parent(host));
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
   if (!out) Fail("open " + host);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
