@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "common/host_io.h"
 #include "common/host_path.h"
 #include "common/open_files.h"
 #include "common/os2_errno.h"
@@ -35,20 +36,6 @@ mode_t CurrentUmask() {
     return m;
   }();
   return mask;
-}
-
-int WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n > (1u << 30) ? (1u << 30) : n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
 }
 
 struct Options {
@@ -384,7 +371,7 @@ class MemberFile : public LzwWindow {
       if (!open_()) throw MemberFileStopped{};
       opened_ = true;
     }
-    if ((writeError_ = WriteAll(temp_.fd(), bytes.data(), bytes.size())) != 0) {
+    if ((writeError_ = host_io::WriteAll(temp_.fd(), bytes.data(), bytes.size())) != 0) {
       throw MemberFileStopped{};
     }
   }
@@ -400,7 +387,7 @@ class MemberFile : public LzwWindow {
 int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
                const FileStamp& stamp, TempFile& temp) {
   if (int e = temp.Create(hostPath)) return e;
-  if (int e = WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
+  if (int e = host_io::WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
   return temp.Finish(stamp);
 }
 

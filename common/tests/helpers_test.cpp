@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ascii.h"
+#include "common/host_io.h"
 #include "common/host_path.h"
 #include "common/le.h"
 #include "common/unique_fd.h"
@@ -89,6 +92,27 @@ TEST(HostPath, JoinsWithOneSlash) {
   EXPECT_EQ(host_path::Parent("/a/b"), "/a");
   EXPECT_EQ(host_path::Parent("/b"), "/");
   EXPECT_EQ(host_path::Parent("b"), ".");
+}
+
+TEST(HostIo, WritesEveryByte) {
+  UniqueFd file(memfd_create("host-io-test", MFD_CLOEXEC));
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> data(300000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  ASSERT_EQ(host_io::WriteAll(file.get(), data.data(), data.size()), 0);
+  std::vector<uint8_t> back(data.size() + 1);
+  EXPECT_EQ(pread(file.get(), back.data(), back.size(), 0), static_cast<ssize_t>(data.size()));
+  back.pop_back();
+  EXPECT_EQ(back, data);
+}
+
+TEST(HostIo, ReturnsTheErrnoOfTheFailedWrite) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd reader(ends[0]), writer(ends[1]);
+  EXPECT_EQ(host_io::WriteAll(reader.get(), "x", 1), EBADF) << "the read end takes no writes";
+  EXPECT_EQ(host_io::WriteAll(-1, "x", 1), EBADF);
+  EXPECT_EQ(host_io::WriteAll(-1, "", 0), 0) << "nothing to write is done at once";
 }
 
 TEST(UniqueFd, ClosesWhatItOwns) {

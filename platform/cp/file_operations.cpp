@@ -43,22 +43,6 @@ APIRET CopyContent(int from, int to) {
 }
 
 }  // namespace
-
-namespace detail {
-
-APIRET WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ApiretFromErrno(errno);
-    if (n == 0) return ERROR_WRITE_FAULT;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return NO_ERROR;
-}
-
-}  // namespace detail
 }  // namespace os2
 
 using namespace os2;

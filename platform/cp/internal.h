@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/host_io.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 
@@ -29,8 +30,10 @@ void ImportConfigSys(const std::string& bootFolder);
 // ERROR_FILE_NOT_FOUND, or the code of a folder that cannot be read.
 APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored);
 
-// Writes all of data, going on after a partial write or an interruption.
-APIRET WriteAll(int fd, const char* data, size_t size);
+// Writes all of data (common/host_io.h), the failure as its return code.
+inline APIRET WriteAll(int fd, const char* data, size_t size) {
+  return ApiretFromErrno(host_io::WriteAll(fd, data, size));
+}
 
 // The errno that the C library reports for a return code.
 int ErrnoFromApiret(APIRET rc);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/host_io.h"
 #include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
@@ -90,12 +91,8 @@ class TextFile {
         if (c == kLF) chunk[n++] = kCR;
         chunk[n++] = c;
       }
-      size_t written = 0;
-      while (written < n) {
-        ssize_t w = ::write(fd_.get(), chunk.data() + written, n - written);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return static_cast<ssize_t>(consumed);  // an error: glibc marks the stream
-        written += static_cast<size_t>(w);
+      if (host_io::WriteAll(fd_.get(), chunk.data(), n) != 0) {
+        return static_cast<ssize_t>(consumed);  // an error: glibc marks the stream
       }
       consumed += taken;
     }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/host_io.h"
+#include "common/unique_fd.h"
 #include "formats/elf_section.h"
 #include "formats/resource_table.h"
 
@@ -53,35 +55,18 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
   std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw Error(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
-  auto fail = [&](const char* what) {
-    int e = errno;
-    ::close(fd);
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) throw Error(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
+  auto fail = [&](const char* what, int e) {
+    fd.Reset();
     ::unlink(temp.c_str());
     throw Error(path + ": " + what + ": " + std::strerror(e));
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write");
-    }
-    done += size_t(n);
-  }
-  if (::fchmod(fd, mode) != 0) fail("cannot set the mode");
-  if (::fsync(fd) != 0) fail("cannot write");
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    throw Error(path + ": cannot write: " + std::strerror(e));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    throw Error(path + ": cannot replace: " + std::strerror(e));
-  }
+  if (int e = host_io::WriteAll(fd.get(), bytes.data(), bytes.size())) fail("cannot write", e);
+  if (::fchmod(fd.get(), mode) != 0) fail("cannot set the mode", errno);
+  if (::fsync(fd.get()) != 0) fail("cannot write", errno);
+  if (::close(fd.Release()) != 0) fail("cannot write", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace", errno);
 }
 
 }  // namespace rc

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/host_io.h"
 #include "common/unique_fd.h"
 #include "platform/pm/backend.h"
 #include "platform/pm/fltk/plugin_image.h"
@@ -26,17 +27,6 @@ namespace {
 
 using CreateFunction = Backend* (*)(std::string& whyNot);
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Opens the image as a shared object: from a memory file through /proc
 // where both are there, else from a temporary file that is removed as soon
 // as it is open. Null with whyNot filled when neither works.
@@ -45,7 +35,7 @@ void* OpenImage(std::string& whyNot) {
   const size_t size = static_cast<size_t>(vorbex_fltk_plugin_end - vorbex_fltk_plugin_start);
 
   UniqueFd memory(memfd_create("vorbex-fltk", MFD_CLOEXEC));
-  if (memory.get() >= 0 && WriteAll(memory.get(), image, size)) {
+  if (memory.get() >= 0 && host_io::WriteAll(memory.get(), image, size) == 0) {
     std::string path = "/proc/self/fd/" + std::to_string(memory.get());
     if (access(path.c_str(), R_OK) == 0) {
       void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -57,7 +47,7 @@ void* OpenImage(std::string& whyNot) {
   const char* dir = getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vorbex-fltk-XXXXXX";
   UniqueFd file(mkostemp(path.data(), O_CLOEXEC));
-  if (file.get() < 0 || !WriteAll(file.get(), image, size)) {
+  if (file.get() < 0 || host_io::WriteAll(file.get(), image, size) != 0) {
     whyNot = "cannot write the window back end to " + path + ": " + strerror(errno);
     if (file.get() >= 0) unlink(path.c_str());
     return nullptr;
