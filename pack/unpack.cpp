@@ -436,12 +436,8 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     return Fail(output, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
                 "cannot read the pack file " + options.pack + ": " + std::strerror(e));
   };
-  const int packFd = open(packHost.c_str(), O_RDONLY | O_CLOEXEC);
-  if (packFd < 0) return cannotRead(errno);
-  struct CloseFd {
-    int fd;
-    ~CloseFd() { close(fd); }
-  } closePack{packFd};
+  const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!packFd) return cannotRead(errno);
 
   // Files are committed in batches; whatever ends the command first
   // commits the files completed before it.
@@ -466,7 +462,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   };
 
   try {
-    Reader reader(packFd);
+    Reader reader(packFd.get());
     std::vector<const Member*> chosen;
     for (const Member& m : reader.members()) {
       if (!options.haveMember || ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
