@@ -153,6 +153,22 @@ std::string_view TextOf(const std::string& value) {
   return std::string_view(value).substr(0, end);
 }
 
+// Both write calls: data stored under the key, null data removes the key, a
+// null key (with null data) the whole application.
+BOOL WriteSetting(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size) {
+  if (!IsUserProfile(hini) || !ValidName(app)) return InvalidCall();
+  try {
+    if (!key) return data ? InvalidCall() : RemoveApplication(app);
+    if (!ValidName(key)) return InvalidCall();
+    if (!data) return RemoveKey(app, key);
+    return StoreValue(app, key, data, size);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "profile: out of memory while saving a setting.\n");
+    SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
 }  // namespace
 }  // namespace os2::prf
 
@@ -184,32 +200,12 @@ extern "C" ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ
 }
 
 extern "C" BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
-  if (!IsUserProfile(hini) || !ValidName(pszApp)) return InvalidCall();
-  try {
-    if (!pszKey) return pszData ? InvalidCall() : RemoveApplication(pszApp);
-    if (!ValidName(pszKey)) return InvalidCall();
-    if (!pszData) return RemoveKey(pszApp, pszKey);
-    return StoreValue(pszApp, pszKey, pszData, strlen(pszData) + 1);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, "profile: out of memory while saving a setting.\n");
-    SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
+  return WriteSetting(hini, pszApp, pszKey, pszData, pszData ? strlen(pszData) + 1 : 0);
 }
 
 extern "C" BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData,
                                     ULONG cchDataLen) {
-  if (!IsUserProfile(hini) || !ValidName(pszApp)) return InvalidCall();
-  try {
-    if (!pszKey) return pData ? InvalidCall() : RemoveApplication(pszApp);
-    if (!ValidName(pszKey)) return InvalidCall();
-    if (!pData) return RemoveKey(pszApp, pszKey);
-    return StoreValue(pszApp, pszKey, pData, cchDataLen);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, "profile: out of memory while saving a setting.\n");
-    SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
+  return WriteSetting(hini, pszApp, pszKey, pData, cchDataLen);
 }
 
 extern "C" ERRORID WinGetLastError(HAB) { return static_cast<ERRORID>(TakeLastProfileError()); }
