@@ -7,13 +7,18 @@
 # size of each file.
 #   startup.sh RUNS X11_PROBE TRIVIAL BARE_WINDOW NAME=INSTALLER...
 # TRIVIAL is a program that only exits (timed as a headless run); BARE_WINDOW
-# an empty FLTK window (timed as a window).
+# an empty FLTK window (timed as a window). With TTY_PROBE and BARE_BOX set
+# (tests/tty builds both), also the time to the first full screen on an
+# 80x24 pseudo-terminal, against a bare ncurses box; a program without the
+# terminal back end gets no figure there.
 set -euo pipefail
 RUNS=${1:?runs}
 PROBE=$(realpath "${2:?x11_probe}")
 TRIVIAL=$(realpath "${3:?trivial program}")
 BARE=$(realpath "${4:?bare window}")
 shift 4
+TTY_PROBE=${TTY_PROBE:+$(realpath "$TTY_PROBE")}
+BARE_BOX=${BARE_BOX:+$(realpath "$BARE_BOX")}
 names=() files=()
 for arg in "$@"; do names+=("${arg%%=*}"); files+=("$(realpath "${arg#*=}")"); done
 
@@ -39,7 +44,13 @@ window_ms() {  # TITLE FILE: start to mapped, milliseconds
   DISPLAY=$DISPLAY_FOR_WINDOW PM_UI=fltk "$PROBE" measure 0 "$1" "$2" |
     sed -n 's/.*mapped_ms=\([0-9.]*\).*/\1/p'
 }
-median() { sort -n | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+tty_ms() {  # END FILE: start to the first full screen, milliseconds; nothing on failure
+  PM_UI=tty LANG=C.UTF-8 "$TTY_PROBE" 80 24 0 "$1" "$2" 2>/dev/null |
+    sed -n 's/.*screen_ms=\([0-9.]*\).* exit=0$/\1/p'
+}
+median() {
+  sort -n | awk 'NF { a[++n] = $1 } END { if (n) printf "%s ms", n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }'
+}
 stripped() { strip -o "$T/s" "$1" 2>/dev/null && stat -c %s "$T/s"; }
 
 # Warm runs (page cache, font caches).
@@ -47,19 +58,25 @@ headless_ms "$TRIVIAL" >/dev/null
 window_ms "Bare FLTK Window" "$BARE" >/dev/null
 for f in "${files[@]}"; do headless_ms "$f" >/dev/null; window_ms "Vorbex Install" "$f" >/dev/null; done
 
+touch "$T/t.box"
 for r in $(seq "$RUNS"); do
   headless_ms "$TRIVIAL" >> "$T/h.trivial"
   window_ms "Bare FLTK Window" "$BARE" >> "$T/w.bare"
+  [ -n "$TTY_PROBE" ] && [ -n "$BARE_BOX" ] && tty_ms key "$BARE_BOX" >> "$T/t.box"
   for i in "${!files[@]}"; do
     headless_ms "${files[$i]}" >> "$T/h.$i"
     window_ms "Vorbex Install" "${files[$i]}" >> "$T/w.$i"
+    touch "$T/t.$i"
+    [ -n "$TTY_PROBE" ] && tty_ms esc "${files[$i]}" >> "$T/t.$i"
   done
 done
 
-echo "| program | stripped bytes | headless run (median of $RUNS) | start to window mapped (median of $RUNS) |"
-echo "|---|---:|---:|---:|"
-echo "| trivial program | $(stripped "$TRIVIAL") | $(median < "$T/h.trivial") ms | |"
-echo "| bare FLTK window | $(stripped "$BARE") | | $(median < "$T/w.bare") ms |"
+echo "| program | stripped bytes | headless run | first full terminal screen | start to window mapped |"
+echo "|---|---:|---:|---:|---:|"
+echo "| trivial program | $(stripped "$TRIVIAL") | $(median < "$T/h.trivial") | | |"
+echo "| bare FLTK window | $(stripped "$BARE") | | | $(median < "$T/w.bare") |"
+[ -n "$BARE_BOX" ] && echo "| bare ncurses box | $(stripped "$BARE_BOX") | | $(median < "$T/t.box") | |"
 for i in "${!files[@]}"; do
-  echo "| ${names[$i]} | $(stripped "${files[$i]}") | $(median < "$T/h.$i") ms | $(median < "$T/w.$i") ms |"
+  echo "| ${names[$i]} | $(stripped "${files[$i]}") | $(median < "$T/h.$i") | $(median < "$T/t.$i") | $(median < "$T/w.$i") |"
 done
+echo "(medians of $RUNS runs)"
