@@ -4,6 +4,7 @@
 // ones that fail leave the buttons in the state the user may go on from.
 #include "app/commands.h"
 
+#include <stdio.h>
 #include <time.h>
 
 #include "app/dialog_ids.h"
@@ -33,6 +34,65 @@ const char *StartTimeText() {
 SHORT HelpListSelection() {
   MRESULT r = WinSendMsg(installer.helpList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID);
   return (SHORT)SHORT1FROMMR(r);
+}
+
+// One install or uninstall at a time changes a system: each holds this
+// semaphore of the system for its whole command. A second one waits this
+// long, then says so and changes nothing.
+const char kSystemLock[] = "\\SEM32\\VORBEX\\INSTALL";
+constexpr ULONG kSystemWaitMs = 10000;
+
+APIRET RequestSystem() {
+  APIRET rc = ERROR_SEM_NOT_FOUND;
+  // The last other holder may close it between the two calls: try again.
+  for (int attempt = 0; attempt < 3 && rc == ERROR_SEM_NOT_FOUND; ++attempt) {
+    rc = DosCreateMutexSem(kSystemLock, &installer.systemLock, DC_SEM_SHARED, FALSE);
+    if (rc == ERROR_DUPLICATE_NAME) rc = DosOpenMutexSem(kSystemLock, &installer.systemLock);
+  }
+  if (rc != NO_ERROR) return rc;
+  rc = DosRequestMutexSem(installer.systemLock, kSystemWaitMs);
+  // A run that died holding it has ended: the system is free.
+  if (rc == ERROR_SEM_OWNER_DIED) rc = NO_ERROR;
+  if (rc != NO_ERROR) {
+    DosCloseMutexSem(installer.systemLock);
+    installer.systemLock = 0;
+  }
+  return rc;
+}
+
+// 1 when this command holds the system; else 0 after a log line and a box.
+int HoldSystem(HWND dialog) {
+  APIRET rc = RequestSystem();
+  if (rc == NO_ERROR) return 1;
+  LogWrite("Error - another install or uninstall holds the system rc = %d\n", (int)rc);
+  snprintf(installer.text, sizeof installer.text,
+           "Another install or uninstall is changing this system and did not end within %d "
+           "seconds. Nothing was changed; try again when it has ended. rc = %d",
+           (int)(kSystemWaitMs / 1000), (int)rc);
+  WinMessageBox(HWND_DESKTOP, dialog, installer.text, "@Wait for the system", 0, MB_OK | MB_ERROR);
+  return 0;
+}
+
+void ReleaseSystem() {
+  DosReleaseMutexSem(installer.systemLock);
+  DosCloseMutexSem(installer.systemLock);
+  installer.systemLock = 0;
+}
+
+// The install's steps, with the system held: 1 when it finished.
+int InstallHeld(HWND dialog) {
+  if (!EnsureDirectory(dialog, installer.installDir)) return 0;
+  LogWrite("Outputpath=%s\n", installer.installDir);
+
+  if (!RunInstall(dialog)) {
+    EnableButton(dialog, ID_CANCEL, TRUE);
+    return 0;
+  }
+
+  SaveInstallPaths(dialog);
+  LogWrite("Installation ended successfully\n");
+  os2_run_finished();
+  return 1;
 }
 
 }  // namespace
@@ -65,17 +125,13 @@ void InstallCommand(HWND dialog) {
     return;
   }
 
-  if (!EnsureDirectory(dialog, installer.installDir)) return;
-  LogWrite("Outputpath=%s\n", installer.installDir);
-
-  if (!RunInstall(dialog)) {
+  if (!HoldSystem(dialog)) {
     EnableButton(dialog, ID_CANCEL, TRUE);
     return;
   }
-
-  SaveInstallPaths(dialog);
-  LogWrite("Installation ended successfully\n");
-  os2_run_finished();
+  int finished = InstallHeld(dialog);
+  ReleaseSystem();
+  if (!finished) return;
   CloseInstallLog();
 
   ShowStatus(dialog, "Closing.. bye-bye");
@@ -101,9 +157,17 @@ void UninstallCommand(HWND dialog) {
   if ((USHORT)ConfirmAction(dialog, "Uninstall Zedaved Odarer?") != MBID_OK) return;
 
   LogWrite("Uninstall start on %s", StartTimeText());
-  if (!RunUninstall(dialog)) return;
-  LogWrite("Uninstall ended successfully\n");
-  os2_run_finished();
+  if (!HoldSystem(dialog)) {
+    EnableButton(dialog, ID_CANCEL, TRUE);
+    return;
+  }
+  int finished = RunUninstall(dialog);
+  if (finished) {
+    LogWrite("Uninstall ended successfully\n");
+    os2_run_finished();
+  }
+  ReleaseSystem();
+  if (!finished) return;
 
   installer.running = 0;
   CloseInstallLog();

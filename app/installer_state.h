@@ -39,6 +39,7 @@ struct InstallerState {
   ULONG running;     // keeps the message loop going
   ULONG configChanged;
   HWND helpList;  // list box 1002
+  HMTX systemLock;  // held by an install or uninstall for its whole command
 
   // Shared, one use at a time: a CONFIG.SYS line, message texts and
   // captions, command lines, object setup strings.

@@ -400,7 +400,11 @@ ERRORID WinGetLastError(HAB hab);
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_PATH_BUSY 148
 #define ERROR_BUSY 170
+#define ERROR_SEM_OWNER_DIED 105
+#define ERROR_SEM_NOT_FOUND 187
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_DUPLICATE_NAME 285
+#define ERROR_TIMEOUT 640
 #define ERROR_MR_MSG_TOO_LONG 316
 #define ERROR_MR_MID_NOT_FOUND 317
 #define ERROR_MR_UN_ACC_MSGF 318
@@ -505,6 +509,23 @@ APIRET DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pulsize);
 /* *ppb points read-only into the executable's mapping until freed. */
 APIRET DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID ppb);
 APIRET DosFreeResource(PVOID pb);
+
+/* Named mutex semaphores ("\SEM32\..."), shared by every process of one
+   system. DosCreateMutexSem gives ERROR_DUPLICATE_NAME when another process
+   has the semaphore open (then DosOpenMutexSem it); only unowned named
+   semaphores are created here. DosRequestMutexSem waits up to ulTimeout ms
+   (SEM_INDEFINITE_WAIT: for ever), ERROR_TIMEOUT when it did not get it;
+   ERROR_SEM_OWNER_DIED means it got it from a process that ended owning
+   it. A process that ends drops what it owns and has open. */
+typedef LHANDLE HMTX, *PHMTX;
+#define DC_SEM_SHARED 0x01u
+#define SEM_INDEFINITE_WAIT ((ULONG)-1)
+#define SEM_IMMEDIATE_RETURN 0u
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState);
+APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+APIRET DosCloseMutexSem(HMTX hmtx);
 
 /* ---- C runtime with OS/2 semantics ----
    Paths are OS/2 paths (drive letters, backslashes). A mode without "b"

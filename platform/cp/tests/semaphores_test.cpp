@@ -1,0 +1,60 @@
+// Named mutex semaphores shared by the processes of one system.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os2.h"
+#include "tests/support/temp_system.h"
+
+namespace {
+
+constexpr const char* kName = "\\SEM32\\TEST\\LOCK";
+
+// A child process that opens the semaphore, owns it, says so and waits to
+// be killed. Returns its pid.
+pid_t OwnerProcess() {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    HMTX h = 0;
+    APIRET rc = DosCreateMutexSem(kName, &h, DC_SEM_SHARED, FALSE);
+    if (rc == ERROR_DUPLICATE_NAME) rc = DosOpenMutexSem(kName, &h);
+    if (rc == NO_ERROR) rc = DosRequestMutexSem(h, SEM_INDEFINITE_WAIT);
+    char ok = rc == NO_ERROR ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  if (read(ready[0], &ok, 1) != 1 || !ok) pid = -1;
+  close(ready[0]);
+  return pid;
+}
+
+TEST(MutexSemaphores, OneOwnerAtATimeAcrossProcesses) {
+  test_support::TempSystem sys;
+  HMTX mine = 0;
+  EXPECT_EQ(DosOpenMutexSem(kName, &mine), ERROR_SEM_NOT_FOUND) << "nobody has it open";
+  EXPECT_EQ(DosCreateMutexSem("\\NOTSEM\\X", &mine, DC_SEM_SHARED, FALSE), ERROR_INVALID_NAME);
+
+  pid_t owner = OwnerProcess();
+  ASSERT_GT(owner, 0);
+  EXPECT_EQ(DosCreateMutexSem(kName, &mine, DC_SEM_SHARED, FALSE), ERROR_DUPLICATE_NAME);
+  ASSERT_EQ(DosOpenMutexSem(kName, &mine), NO_ERROR);
+  EXPECT_EQ(DosRequestMutexSem(mine, 100), ERROR_TIMEOUT);
+  EXPECT_EQ(DosRequestMutexSem(mine, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
+
+  // The owner dies owning it: the next one gets it, and is told.
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
+  EXPECT_EQ(DosRequestMutexSem(mine, 1000), ERROR_SEM_OWNER_DIED);
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
+  EXPECT_EQ(DosRequestMutexSem(mine, 0), NO_ERROR) << "released cleanly this time";
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
+  EXPECT_EQ(DosRequestMutexSem(mine, 0), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
