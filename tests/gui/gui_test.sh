@@ -349,8 +349,24 @@ smallscreen)
   keys alt+F7 Down Down Left Escape
   geometry "$WID"
   [ "$GX" -eq "$moved" ] && [ "$GY" -eq "$DY" ] || fail "Escape did not put the frame back"
+  # Far to the left, a box centred on the dialog would start off the
+  # screen: it stays on it. The failing install is driven by keys alone,
+  # from the read-me (which has the focus again) back to the first field.
+  keys alt+F7 $(printf 'Left %.0s' $(seq 60)) Return
+  geometry "$WID"
+  [ "$GX" -lt -300 ] || fail "the frame did not move to the left ($GX)"
+  DX=$GX DY=$GY
+  keys shift+Tab shift+Tab shift+Tab Home shift+End
+  xdotool type --delay 20 'Q:\NOWHERE'
+  keys Tab Down Tab Return
+  wait_box 'NOWHERE'
+  check_box_fits 'Q:\NOWHERE'
+  [ $((DX + DW / 2 - GW / 2)) -lt 0 ] || fail "the case proves nothing: the centred box fits anyway"
+  keys Return
+  wait_box_gone
   keys Escape
   wait_exit
+  grep -q 'Helppath=C:\\OS2' "$LOG" || fail "the keyboard did not choose the help path: $(cat "$LOG")"
   ;;
 
 wm)
