@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "common/ascii.h"
@@ -348,38 +351,132 @@ constexpr size_t kWindowSize = size_t{4} << 20;
 // written; the cause is with the caller's MemberFile.
 struct MemberFileStopped {};
 
+// Writes one part of a file at a time on a thread of its own, and starts
+// each part's write-back, so that writing and most of the flush overlap the
+// decoding of the next part. The thread starts with the first part.
+class PartWriter {
+ public:
+  PartWriter() = default;
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
+  ~PartWriter() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Starts writing bytes at the file's current end; the bytes must stay as
+  // they are until Wait returns. One part at a time.
+  void Start(int fd, std::span<const uint8_t> bytes, size_t at) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    {
+      std::lock_guard lock(mutex_);
+      fd_ = fd;
+      bytes_ = bytes;
+      at_ = at;
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  // Waits for the part under way; 0 or the errno of its write.
+  int Wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return !busy_; });
+    return std::exchange(error_, 0);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || busy_; });
+      if (stop_) return;
+      const int fd = fd_;
+      const std::span<const uint8_t> bytes = bytes_;
+      const size_t at = at_;
+      lock.unlock();
+      const int e = host_io::WriteAll(fd, bytes.data(), bytes.size());
+      // Only a hint: the flush before the rename is what counts.
+      if (e == 0) sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+      error_ = e;
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  int fd_ = -1;
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
 // Takes a member's decoded data from the decoder's window and writes it to
 // a temporary file, which open makes (with the member's place) when the
-// first data is final.
+// first data is final. A full window is written on the writer's thread
+// while decoding goes on in the other of two buffers; the end of the
+// member is written at once.
 class MemberFile : public LzwWindow {
  public:
   // open: true when the file is made; else it set what went wrong.
-  MemberFile(std::span<uint8_t> buffer, TempFile& temp, const std::function<bool()>& open)
-      : buffer_(buffer), temp_(temp), open_(open) {}
+  MemberFile(std::span<uint8_t> first, std::span<uint8_t> second, PartWriter& writer,
+             TempFile& temp, const std::function<bool()>& open)
+      : buffers_{first, second}, writer_(writer), temp_(temp), open_(open) {}
+  MemberFile(const MemberFile&) = delete;
+  MemberFile& operator=(const MemberFile&) = delete;
+  // A part under way is waited for before its file or buffer can go.
+  ~MemberFile() {
+    if (pending_) writer_.Wait();
+  }
 
   std::span<uint8_t> Full(std::span<const uint8_t> final) override {
-    Write(final);
-    return buffer_;
+    Open();
+    if (pending_) Check(writer_.Wait());
+    writer_.Start(temp_.fd(), final, written_);
+    pending_ = true;
+    written_ += final.size();
+    current_ ^= 1;
+    return buffers_[current_];
   }
-  void Done(std::span<const uint8_t> rest) override { Write(rest); }
+  void Done(std::span<const uint8_t> rest) override {
+    Open();
+    if (pending_) {
+      pending_ = false;
+      Check(writer_.Wait());
+    }
+    Check(host_io::WriteAll(temp_.fd(), rest.data(), rest.size()));
+  }
 
   int writeError() const { return writeError_; }
 
  private:
-  void Write(std::span<const uint8_t> bytes) {
-    if (!opened_) {
-      if (!open_()) throw MemberFileStopped{};
-      opened_ = true;
-    }
-    if ((writeError_ = host_io::WriteAll(temp_.fd(), bytes.data(), bytes.size())) != 0) {
-      throw MemberFileStopped{};
-    }
+  void Open() {
+    if (opened_) return;
+    if (!open_()) throw MemberFileStopped{};
+    opened_ = true;
+  }
+  void Check(int e) {
+    if ((writeError_ = e) != 0) throw MemberFileStopped{};
   }
 
-  std::span<uint8_t> buffer_;
+  std::span<uint8_t> buffers_[2];
+  int current_ = 0;
+  PartWriter& writer_;
   TempFile& temp_;
   const std::function<bool()>& open_;
   bool opened_ = false;
+  bool pending_ = false;
+  size_t written_ = 0;
   int writeError_ = 0;
 };
 
@@ -493,7 +590,8 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       return Fail(output, failure.code, failure.message);
     }
 
-    DecodeBuffer window(kWindowSize);
+    DecodeBuffer window(kWindowSize), other(kWindowSize);
+    PartWriter writer;
     for (size_t i = 0; i < chosen.size(); ++i) {
       const Member& m = *chosen[i];
       std::string host, display;
@@ -517,7 +615,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
         placed = true;
         return (createError = temp.Create(host)) == 0;
       };
-      MemberFile file(window.span(), temp, open);
+      MemberFile file(window.span(), other.span(), writer, temp, open);
       try {
         reader.ReadDataWindowed(m, window.span(), file);
       } catch (const MemberFileStopped&) {
