@@ -9,6 +9,8 @@ set -euo pipefail
 INSTALLER=$(realpath "${1:?installer}")
 PROBE=$(realpath "${2:?x11_probe}")
 source "$(dirname "$0")/../gui/xvfb.sh"
+# fontconfig's font patterns live until the process ends (see the GUI tests).
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/../gui/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 xvfb_scratch
 start_xvfb 200 260 || { echo "no Xvfb could start" >&2; exit 1; }
 failures=0
