@@ -7,10 +7,16 @@
 # the window to the next candidate. Needs root (chroot, a private mount of
 # /proc); skipped otherwise.
 #
-# minimal_root.sh INSTALLER SCRIPT
+# Then, given the plugin seam test and its shared object, runs that test in
+# the same root (with libm added, which the test framework needs): the
+# object works with the program's C++ runtime where none is installed.
+#
+# minimal_root.sh INSTALLER SCRIPT [SEAM_TEST SEAM_OBJECT]
 set -euo pipefail
 INSTALLER=${1:?installer path}
 SCRIPT=${2:?install script}
+SEAM_TEST=${3:-}
+SEAM_OBJECT=${4:-}
 SKIP=77
 
 [ "$(id -u)" = 0 ] || { echo "skipped: chroot needs root"; exit $SKIP; }
@@ -42,10 +48,12 @@ check "the root holds four files" [ "$(find "$R" -type f | wc -l)" = 4 ]
 
 # inside ENV...: runs the installer in the root (working folder /) with
 # these variables and no others; leaves $T/status and $T/stderr.
-inside() {
-  local rc=0
+inside() { inside_run /work/vorbex-install "$@"; }
+inside_run() {  # PROGRAM ENV...
+  local program=$1 rc=0
+  shift
   env -i "$@" unshare --mount --fork sh -c \
-    'mount -t proc proc "$0/proc" && exec chroot "$0" /work/vorbex-install' "$R" \
+    'mount -t proc proc "$0/proc" && exec chroot "$0" "$1"' "$R" "$program" \
     </dev/null >"$T/stdout" 2>"$T/stderr" || rc=$?
   echo "$rc" > "$T/status"
 }
@@ -69,6 +77,18 @@ check "PM_UI unset: the window was tried" grep -q 'is missing' "$T/stderr"
 check "PM_UI unset: then the terminal" grep -q 'not both a terminal' "$T/stderr"
 check "PM_UI unset: says how to choose" grep -q 'PM_UI=headless' "$T/stderr"
 check "nothing written to /tmp" [ -z "$(ls -A "$R/tmp")" ]
+
+if [ -n "$SEAM_TEST" ]; then
+  libm=$(ldd "$SEAM_TEST" | awk '$1 == "libm.so.6" { print $3 }')
+  [ -n "$libm" ] && cp -L "$libm" "$R$libm"
+  mkdir -p "$R$(dirname "$SEAM_OBJECT")"
+  cp "$SEAM_OBJECT" "$R$SEAM_OBJECT"
+  cp "$SEAM_TEST" "$R/work/seam-test"
+  check "no C++ runtime in the root" [ -z "$(find "$R" -name 'libstdc++*' -o -name 'libgcc_s*')" ]
+  inside_run /work/seam-test HOME=/home
+  check "the seam test passes in the root ($(tail -n 3 "$T/stdout" | tr '\n' ' '))" [ "$(cat "$T/status")" = 0 ]
+  check "it ran its cases" grep -q 'PASSED.*4 tests' "$T/stdout"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
