@@ -2,7 +2,7 @@
 # The README's gallery: a screenshot of each state of the installer's
 # window, taken under Xvfb by driving it as a person would, so that the
 # pictures always show the program as it is.
-#   gallery.sh INSTALLER X11_PROBE DIALOG_LAYOUT OUTDIR
+#   gallery.sh INSTALLER X11_PROBE RC OUTDIR
 # Writes OUTDIR/start.png, selection.png, installing.png, error.png and
 # uninstall.png.
 set -euo pipefail
@@ -10,7 +10,7 @@ set -euo pipefail
 CASE=gallery
 INSTALLER=$(realpath "${1:?installer path}")
 PROBE=$(realpath "${2:?x11_probe path}")
-LAYOUT=$(realpath "${3:?dialog_layout path}")
+RC=$(realpath "${3:?rc path}")
 OUT=${4:?output folder}
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
@@ -29,7 +29,7 @@ load_layout
 # boxes included.
 shoot() {
   import -window root "$T/root.png"
-  convert "$T/root.png" -crop "$((DW + 24))x$((DH + 48))+$((DX - 12))+$((DY - 36))" +repage \
+  convert "$T/root.png" -crop "$((DW + 24))x$((DH + 48))+$((DX - 12))+$((DY - 36))" -strip +repage \
     "$OUT/$1.png"
   echo "wrote $OUT/$1.png"
 }

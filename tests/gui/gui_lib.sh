@@ -1,7 +1,8 @@
 # Shared by the GUI tests and the gallery: an Xvfb of their own, an emulated
 # system, the installer's window found by its title, controls found where
 # the bound dialog template puts them. Sourced; expects INSTALLER, PROBE,
-# LAYOUT (the dialog_layout tool) and CASE to be set, and a fail function.
+# RC (the resource compiler, for rc --controls) and CASE to be set, and a
+# fail function.
 
 T=$(mktemp -d)
 xvfb_pid=
@@ -72,20 +73,25 @@ stop_xvfb() {
 }
 
 # ---- the dialog template ---------------------------------------------------
-# RX RY RW RH: each control's rectangle in dialog units by id; ORDER: the
-# ids in template (Tab) order; FRAME_CX FRAME_CY: the frame's size.
-declare -A RX RY RW RH RSTYLE
+# RX RY RW RH: each control's rectangle in dialog units by id, RCLASS its
+# class; ORDER: the ids in template (Tab) order; FRAME_CX FRAME_CY: the
+# frame's size. From the template bound to the installer (rc --controls).
+declare -A RX RY RW RH RCLASS
 ORDER=()
 load_layout() {
-  local id x y cx cy style cls first=1
-  "$LAYOUT" "$INSTALLER" > "$T/layout" || fail "the bound template cannot be read"
-  while read -r id x y cx cy style cls; do
-    if [ "$first" = 1 ]; then FRAME_CX=$cx FRAME_CY=$cy first=0; continue; fi
-    [ "$id" = 65535 ] && continue
-    RX[$id]=$x RY[$id]=$y RW[$id]=$cx RH[$id]=$cy RSTYLE[$id]=$style
-    ORDER+=("$id")
+  local kind id cls x y cx cy
+  "$RC" --controls "$INSTALLER" 1000 > "$T/layout" || fail "the bound template cannot be read"
+  while read -r kind id cls x y cx cy; do
+    case $kind in
+      dialog) FRAME_CX=$cx FRAME_CY=$cy ;;
+      control)
+        [ "$id" = 65535 ] && continue
+        RX[$id]=$x RY[$id]=$y RW[$id]=$cx RH[$id]=$cy RCLASS[$id]=$cls
+        ORDER+=("$id")
+        ;;
+    esac
   done < "$T/layout"
-  [ -n "${RX[1002]:-}" ] || fail "the template has no help list 1002"
+  [ -n "${FRAME_CX:-}" ] && [ -n "${RX[1002]:-}" ] || fail "the template has no dialog 1000 with list 1002"
 }
 
 # ---- the emulated system ---------------------------------------------------

@@ -2,8 +2,8 @@
 # The installer's window under its own Xvfb, driven as a person drives it:
 # real pointer clicks and key strokes (xdotool), screenshots (import), and a
 # window manager's close request (x11_probe close). Controls are found where
-# the bound dialog template puts them (dialog_layout).
-#   gui_test.sh CASE INSTALLER X11_PROBE DIALOG_LAYOUT
+# the bound dialog template puts them (rc --controls).
+#   gui_test.sh CASE INSTALLER X11_PROBE RC
 # CASE: install | errorbox | uninstall | wmclose | listkeys | enter | focus |
 #       dpi | idle | smallscreen | wm | longpath
 set -euo pipefail
@@ -11,11 +11,11 @@ set -euo pipefail
 CASE=${1:?case}
 INSTALLER=${2:?installer path}
 PROBE=${3:?x11_probe path}
-LAYOUT=${4:?dialog_layout path}
-for tool in "$INSTALLER" "$PROBE" "$LAYOUT"; do
+RC=${4:?rc path}
+for tool in "$INSTALLER" "$PROBE" "$RC"; do
   [ -x "$tool" ] || { echo "no program at $tool" >&2; exit 1; }
 done
-INSTALLER=$(realpath "$INSTALLER") PROBE=$(realpath "$PROBE") LAYOUT=$(realpath "$LAYOUT")
+INSTALLER=$(realpath "$INSTALLER") PROBE=$(realpath "$PROBE") RC=$(realpath "$RC")
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # For a sanitizer build: the font library's own allocations are not leaks.
@@ -32,14 +32,14 @@ fail() {
 load_layout
 
 # stops: the tab stops that are enabled on a fresh system, in template
-# order: the template's WS_TABSTOP controls less the ones the dialog
-# disables at the start.
+# order: every control of the template but its static texts (each has
+# WS_TABSTOP) less the ones the dialog disables at the start.
 fresh_tab_stops() {
   stops=()
   local id
   for id in "${ORDER[@]}"; do
     case $id in 1 | 1005 | 200 | 203 | 301 | 303) continue ;; esac
-    [ $((0x${RSTYLE[$id]} & 0x00020000)) -ne 0 ] && stops+=("$id")
+    [ "${RCLASS[$id]}" != STATIC ] && stops+=("$id")
   done
 }
 
