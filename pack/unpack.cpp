@@ -21,6 +21,7 @@
 #include "common/host_path.h"
 #include "common/open_files.h"
 #include "common/os2_errno.h"
+#include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "pack/pack.h"
 
@@ -192,11 +193,13 @@ class TempFile {
   // 0 or an errno value.
   int Create(const std::string& hostPath) {
     const size_t slash = hostPath.find_last_of('/');
-    // Hidden (a leading dot), so that a directory listing never shows it.
-    std::string temp =
-        (slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1)) +
-        ".unpack-XXXXXX";
-    fd_.Reset(mkostemp(temp.data(), O_CLOEXEC));
+    // Hidden (a leading dot), so that a directory listing never shows it;
+    // named and held so that the next writer can tell a killed run's.
+    std::string temp;
+    fd_.Reset(temp_files::Create(slash == std::string::npos ? "."
+                                 : slash == 0 ? "/"
+                                              : hostPath.substr(0, slash),
+                                 temp_files::kUnpackPrefix, temp));
     if (!fd_) return errno;
     path_ = std::move(temp);
     return 0;

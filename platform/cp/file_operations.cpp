@@ -15,6 +15,7 @@
 
 #include "common/host_path.h"
 #include "common/open_files.h"
+#include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
@@ -99,12 +100,8 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   // then takes the target's name in one rename: readers see the old file or
   // the new one, never a part.
   TempGuard temp;
-  temp.path = host_path::Join(host_path::Parent(target), ".~copyXXXXXX");
-  UniqueFd out(mkstemp(temp.path.data()));
-  if (!out) {
-    temp.path.clear();
-    return ApiretFromErrno(errno);
-  }
+  UniqueFd out(temp_files::Create(host_path::Parent(target), temp_files::kCopyPrefix, temp.path));
+  if (!out) return ApiretFromErrno(errno);
   if (append && dstExists) {
     UniqueFd old(open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (!old) return ApiretFromErrno(errno);

@@ -1,0 +1,83 @@
+// The leftovers of killed writers: removed by the next writer into the
+// folder, and nothing else is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "common/host_path.h"
+#include "common/temp_files.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// The id of a process that has ended.
+pid_t DeadPid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+TEST(TempFiles, ALaterWriterRemovesOnlyTheLeftoversOfWritersThatAreGone) {
+  test_support::ScratchDir dir;
+  const std::string dead = std::to_string(DeadPid());
+  const std::string alive = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".unpack-" + dead + "-AbC123", true},
+      {".~copy" + dead + "-xYz789", true},
+      {".unpack-" + alive + "-AbC123", false},          // its writer runs
+      {".unpack-" + std::to_string(getpid()) + "-qqqqqq", false},  // this process's own
+      {".unpack-AbC123", false},                         // no writer named
+      {".unpack-" + dead + "-toolongname", false},      // not of our making
+      {".unpackx" + dead + "-AbC123", false},
+      {"unpack-" + dead + "-AbC123", false},
+      {".~copy" + dead + "-held01", false},             // held open by someone
+  };
+  for (const Case& c : cases) Touch(dir / c.name);
+  // Somebody else has the last one open through the system's calls.
+  pid_t holder;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  if ((holder = fork()) == 0) {
+    int fd = open((dir / (".~copy" + dead + "-held01")).c_str(), O_RDONLY);
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &lock);
+    (void)!write(ready[1], "k", 1);
+    pause();
+    _exit(0);
+  }
+  char k;
+  ASSERT_EQ(read(ready[0], &k, 1), 1);
+
+  std::string path;
+  int fd = temp_files::Create(dir.path(), temp_files::kUnpackPrefix, path);
+  ASSERT_GE(fd, 0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+
+  std::set<std::string> left = test_support::Names(dir.path());
+  for (const Case& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
+  // The new file carries this process's id and is not taken for a leftover
+  // by a writer that comes after.
+  std::string name = path.substr(path.rfind('/') + 1);
+  EXPECT_EQ(name.rfind(".unpack-" + std::to_string(getpid()) + "-", 0), 0u) << name;
+  EXPECT_EQ(temp_files::RemoveLeftovers(dir.path()), 1) << "the held one, now let go";
+  EXPECT_EQ(test_support::Names(dir.path()).count(name), 1u);
+  close(fd);
+}
+
+}  // namespace
