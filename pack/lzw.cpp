@@ -208,7 +208,8 @@ template <class Input, class More>
 size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeStats* stats,
               const DecodeProgress* progress = nullptr) {
   size_t mark = progress && *progress ? kDecodeProgressStep : SIZE_MAX;
-  auto table = std::make_unique<DecoderTable>();
+  // Not zeroed first: Init sets every field.
+  auto table = std::make_unique_for_overwrite<DecoderTable>();
   table->Init();
   DecoderTable& t = *table;
   DecoderEntry* const e = t.e;

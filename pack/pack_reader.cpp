@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/le.h"
 #include "pack/pack.h"
@@ -188,10 +189,12 @@ class RegionInput : public LzwInput {
     // Whole pairs of codes: 3 bytes each.
     constexpr size_t kPiece = (size_t{1} << 20) / 3 * 3;
     const size_t n = std::min(kPiece, end_ - at_);
-    piece_.resize(kPiece);
-    ReadAt(fd_, piece_.data(), n, at_);
+    // As large as the member needs, and not zeroed: a small member's data
+    // costs no more than its size.
+    if (!piece_) piece_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+    ReadAt(fd_, piece_.get(), n, at_);
     at_ += n;
-    return std::span<const uint8_t>(piece_.data(), n);
+    return std::span<const uint8_t>(piece_.get(), n);
   }
 
  private:
@@ -199,7 +202,7 @@ class RegionInput : public LzwInput {
   int fd_;
   size_t at_, end_;
   bool done_ = false;
-  std::vector<uint8_t> piece_;
+  std::unique_ptr<uint8_t[]> piece_;
 };
 
 }  // namespace
