@@ -17,6 +17,7 @@ INSTALLER=${1:?installer path}
 SCRIPT=${2:?install script}
 SEAM_TEST=${3:-}
 SEAM_OBJECT=${4:-}
+WINDOW=${VORBEX_WINDOW:-1}  # 0: a program built without the window back end
 SKIP=77
 
 [ "$(id -u)" = 0 ] || { echo "skipped: chroot needs root"; exit $SKIP; }
@@ -66,16 +67,18 @@ check "the log says the install ended" grep -q "Installation ended successfully"
 check "the program is installed" [ -n "$(find "$R/work/os2/drive_c" -iname VORBEX.EXE -type f)" ]
 check "the profile was written" [ -s "$R/work/os2/profile.sqlite" ]
 
-inside HOME=/home OS2_ROOT=/work/os2 PM_UI=fltk DISPLAY=:0
-check "PM_UI=fltk: exit status 1" [ "$(cat "$T/status")" = 1 ]
-check "PM_UI=fltk: names the missing library ($(head -n 1 "$T/stderr"))" \
-  grep -qE 'the library lib[A-Za-z0-9]+\.so\.[0-9]+ is missing' "$T/stderr"
+if [ "$WINDOW" = 1 ]; then
+  inside HOME=/home OS2_ROOT=/work/os2 PM_UI=fltk DISPLAY=:0
+  check "PM_UI=fltk: exit status 1" [ "$(cat "$T/status")" = 1 ]
+  check "PM_UI=fltk: names the missing library ($(head -n 1 "$T/stderr"))" \
+    grep -qE 'the library lib[A-Za-z0-9]+\.so\.[0-9]+ is missing' "$T/stderr"
 
-inside HOME=/home OS2_ROOT=/work/os2 DISPLAY=:0
-check "PM_UI unset: exit status 1" [ "$(cat "$T/status")" = 1 ]
-check "PM_UI unset: the window was tried" grep -q 'is missing' "$T/stderr"
-check "PM_UI unset: then the terminal" grep -q 'not both a terminal' "$T/stderr"
-check "PM_UI unset: says how to choose" grep -q 'PM_UI=headless' "$T/stderr"
+  inside HOME=/home OS2_ROOT=/work/os2 DISPLAY=:0
+  check "PM_UI unset: exit status 1" [ "$(cat "$T/status")" = 1 ]
+  check "PM_UI unset: the window was tried" grep -q 'is missing' "$T/stderr"
+  check "PM_UI unset: then the terminal" grep -q 'not both a terminal' "$T/stderr"
+  check "PM_UI unset: says how to choose" grep -q 'PM_UI=headless' "$T/stderr"
+fi
 check "nothing written to /tmp" [ -z "$(ls -A "$R/tmp")" ]
 
 if [ -n "$SEAM_TEST" ]; then
