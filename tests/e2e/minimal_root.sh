@@ -33,7 +33,13 @@ trap 'rm -rf "$T"' EXIT
 failures=0
 fail() { echo "FAIL [minimal_root]: $*" >&2; failures=$((failures + 1)); }
 check() { local what=$1; shift; "$@" || fail "$what"; }
-not() { ! "$@"; }
+
+# A container may forbid mounting even to root.
+mkdir -p "$T/probe/proc"
+if ! unshare --mount --fork sh -c 'mount -t proc proc "$0/proc"' "$T/probe" 2>/dev/null; then
+  echo "skipped: this machine does not allow a private mount of /proc"
+  exit $SKIP
+fi
 
 R=$T/root
 mkdir -p "$R/proc" "$R/tmp" "$R/home" "$R/work"
