@@ -331,7 +331,9 @@ TEST(Unpack, LargeMembersAreWrittenWhole) {
   for (int pass = 0; pass < 2; ++pass) {  // the second pass replaces them all
     SCOPED_TRACE(pass);
     // A read-only file is replaced only once its attribute is cleared.
-    if (pass == 1) ASSERT_EQ(chmod((dir / "t/AT.DAT").c_str(), 0644), 0);
+    if (pass == 1) {
+      ASSERT_EQ(chmod((dir / "t/AT.DAT").c_str(), 0644), 0);
+    }
     Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Names(dir / "t"), (std::set<std::string>{"ABOVE.DAT", "AT.DAT", "BELOW.DAT"}));
