@@ -1,8 +1,9 @@
 // del PATTERN...: deletes the files of one directory whose names match the
 // pattern (OS/2 wildcards, ignoring case). Directories are never deleted and
-// never entered; hidden files are not seen. A read-only file is kept, as
-// OS/2's del keeps it. Nothing is ever asked: "del X:\DIR\*.*" runs
-// unattended.
+// never entered; hidden files are not seen, except that the temporary files
+// a killed install left in the directory are removed. A read-only file and
+// an open one are kept, as OS/2's del keeps them. Nothing is ever asked:
+// "del X:\DIR\*.*" runs unattended.
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
@@ -17,6 +18,7 @@
 
 #include "common/host_path.h"
 #include "common/open_files.h"
+#include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
@@ -100,6 +102,9 @@ APIRET DeletePattern(const std::string& fileSpec) {
     Complain(fileSpec, rc);
     return rc;
   }
+
+  // What a killed install left in the folder goes with the files it wrote.
+  temp_files::RemoveLeftovers(dir.host);
 
   std::vector<Candidate> files;
   bool namedDirectory = false;

@@ -1,6 +1,7 @@
 // The built-in del: which files go, which stay, and the return codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,6 +123,24 @@ TEST_F(DelTest, HiddenFilesAreNotSeen) {
   EXPECT_TRUE(system_.Exists("C:\\WORK\\.hidden"));
   EXPECT_EQ(Del("C:\\WORK\\.hidden"), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(system_.Exists("C:\\WORK\\.hidden"));
+}
+
+// A killed install's temporary files are not the user's hidden files: del
+// in their folder removes those whose writer is gone, and only those.
+TEST_F(DelTest, AKilledRunsTemporaryFilesGoWithTheFolder) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string leftover = "C:\\WORK\\.unpack-" + std::to_string(dead) + "-AbC123";
+  const std::string running = "C:\\WORK\\.unpack-" + std::to_string(getppid()) + "-AbC123";
+  system_.WriteFile(leftover, "part");
+  system_.WriteFile(running, "part");
+  system_.WriteFile("C:\\WORK\\.hidden", "h");
+  EXPECT_EQ(Del("C:\\WORK\\*.txt"), NO_ERROR);
+  EXPECT_FALSE(system_.Exists(leftover));
+  EXPECT_TRUE(system_.Exists(running)) << "its writer runs";
+  EXPECT_TRUE(system_.Exists("C:\\WORK\\.hidden"));
+  EXPECT_TRUE(system_.Exists("C:\\WORK\\c.doc"));
 }
 
 TEST_F(DelTest, LinksAreDeletedButNotFollowed) {
