@@ -363,14 +363,21 @@ bool Terminal::HungUp() const { return hungUp != 0; }
 Key Terminal::Read() {
   Key k;
   if (hungUp) return k;
+  // One look at the terminal, which also sees it go away (end of file, an
+  // error); ncurses is asked only when there is input, or may be some left
+  // over from reading a key sequence. An idle loop costs one poll a turn.
+  if (!maybeBuffered_) {
+    pollfd p{saved.inFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return k;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hungUp = 1;
+      return k;
+    }
+  }
   wint_t ch = 0;
   const int r = wget_wch(stdscr, &ch);
-  if (r == ERR) {
-    // No input; or the terminal is gone (end of file, an error).
-    pollfd p{saved.inFd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = 1;
-    return k;
-  }
+  maybeBuffered_ = r != ERR;
+  if (r == ERR) return k;
   using K = Key::Kind;
   if (r == KEY_CODE_YES) {
     switch (ch) {

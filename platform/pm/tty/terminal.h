@@ -89,6 +89,7 @@ class Terminal {
   bool restored_ = false;
   bool cursorShown_ = false;
   bool cursorVisible_ = false;
+  bool maybeBuffered_ = false;  // ncurses may hold read input not yet taken
   int cursorX_ = 0, cursorY_ = 0;
   void* screen_ = nullptr;  // SCREEN*
   std::FILE* in_ = nullptr;
