@@ -59,6 +59,10 @@ on_screen() {  # on_screen REGEX...: each a line of the screen
   done
 }
 
+# dimmed TEXT: TEXT is drawn in the disabled look (grey, or dim where the
+# terminal has too few colours).
+dimmed() { tm capture-pane -p -e -t t | grep -qF -- "$1" && tm capture-pane -p -e -t t | grep -qE -- $'\x1b\\[(90|2)m'"$1"; }
+
 keys() {  # keys KEY...: typed one after the other, as a person would
   local k
   for k in "$@"; do
@@ -90,6 +94,13 @@ start_80x24)
   new_system
   start 80 24
   on_screen "${START_TEXTS[@]}"
+  # Nothing selected, nothing installed: Install and Uninstall are disabled.
+  check "Install drawn disabled" dimmed '< Install >'
+  check "Uninstall drawn disabled" dimmed '< Uninstall >'
+  check "Cancel drawn usable" not dimmed '< Cancel >'
+  keys Tab Down
+  wait_for 'Status:- Ready' || fail "selecting the help path did not make the dialog Ready"
+  check "Install usable once a help path is selected" not dimmed '< Install >'
   check "the dialog fills the width: its title row is the first" \
     [ "$(screen | head -n 1 | grep -c 'Vorbex Install')" = 1 ]
   keys Escape

@@ -184,7 +184,7 @@ attr_t Attributes(Look look, bool colour, short& pair) {
     pair = 0;
     switch (look) {
       case Look::Title: return A_REVERSE | A_BOLD;
-      case Look::Field: return A_UNDERLINE;
+      case Look::Field: return A_UNDERLINE;  // a field shows where it ends
       case Look::FieldFocus: return A_UNDERLINE | A_BOLD;
       case Look::Selected: return A_REVERSE;
       case Look::SelectedFocus: return A_REVERSE | A_BOLD;
@@ -199,7 +199,7 @@ attr_t Attributes(Look look, bool colour, short& pair) {
     case Look::Screen: pair = kScreenPair; return A_NORMAL;
     case Look::Dialog: pair = kDialogPair; return A_NORMAL;
     case Look::Title: pair = kFieldPair; return A_BOLD;
-    case Look::Field: pair = kFieldPair; return A_NORMAL;
+    case Look::Field: case Look::Pane: pair = kFieldPair; return A_NORMAL;
     case Look::FieldFocus: pair = kFocusPair; return A_BOLD;
     case Look::Selected: pair = kFocusPair; return A_NORMAL;
     case Look::SelectedFocus: pair = kSelectedFocusPair; return A_BOLD;

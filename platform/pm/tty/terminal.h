@@ -20,7 +20,8 @@ enum class Look {
   Screen,             // the terminal round the dialog
   Dialog,             // the dialog's face, its texts and frame lines
   Title,              // the dialog's title
-  Field,              // an entry field, a list, a multi-line field
+  Field,              // an entry field
+  Pane,               // the face of a list or multi-line field
   FieldFocus,         // an entry field with the keyboard
   Selected,           // the selected entry of a list without the keyboard
   SelectedFocus,      // the selected entry of a list with the keyboard

@@ -93,7 +93,7 @@ struct Face {
 };
 Face DrawFace(Terminal& t, const Window& w, const Rect& r, bool focused) {
   Face f{Inside(w, r), !w.enabled ? Look::Disabled : focused ? Look::Title : Look::Dialog,
-         w.enabled ? Look::Field : Look::Disabled};
+         w.enabled ? Look::Pane : Look::Disabled};
   if (Framed(w, r)) t.Frame(r, f.frame);
   t.Fill(f.in, f.base);
   return f;
