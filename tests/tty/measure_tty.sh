@@ -43,12 +43,13 @@ summary() {  # NAME LABEL
     END {
       u = 0; s = 0
       for (i = 1; i <= n; i++) { u += v["idle_user_ms", i] / (v["idle_s", i] * 10); s += v["idle_sys_ms", i] / (v["idle_s", i] * 10) }
-      printf "| %s | %.1f ms | %.2f %% | %.2f %% | %.2f %% |\n", name, median("screen_ms"), (u + s) / n, u / n, s / n
+      b = 0; for (i = 1; i <= n; i++) b += v["idle_bytes", i]
+      printf "| %s | %.1f ms | %.2f %% | %.2f %% | %.2f %% | %d |\n", name, median("screen_ms"), (u + s) / n, u / n, s / n, b
     }' "$T/$1"
 }
 
-echo "| program | start to first full screen (median of $RUNS) | idle CPU over ${IDLE} s (mean) | user | system |"
-echo "|---|---|---|---|---|"
+echo "| program | start to first full screen (median of $RUNS) | idle CPU over ${IDLE} s (mean) | user | system | bytes written while idle (all runs) |"
+echo "|---|---|---|---|---|---|"
 summary installer '`vorbex-install`, PM_UI=tty'
 summary installer_scale0 '`vorbex-install`, PM_UI=tty, OS2_SLEEP_SCALE=0'
 summary bare 'bare ncurses box, waiting for a key'

@@ -5,7 +5,8 @@
 // 300 ms of quiet. Then lets it idle for SECONDS, reading the CPU time it
 // used from /proc before and after, and ends it: END is "esc" (Escape
 // typed), "key" (a q typed) or "term" (SIGTERM). One line of output:
-//   screen_ms=N idle_user_ms=N idle_sys_ms=N idle_s=N bytes=N exit=N
+//   screen_ms=N idle_user_ms=N idle_sys_ms=N idle_s=N bytes=N idle_bytes=N exit=N
+// (bytes: written up to the first full screen; idle_bytes: while idling).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -89,8 +90,11 @@ int main(int argc, char** argv) {
   long u0 = 0, s0 = 0, u1 = 0, s1 = 0;
   CpuTicks(pid, u0, s0);
   const double idleStart = Now();
+  long idleBytes = 0;
   while (Now() - idleStart < idle) {
-    if (Drain(master, 100) < 0) break;
+    const long n = Drain(master, 100);
+    if (n < 0) break;
+    idleBytes += n;
   }
   CpuTicks(pid, u1, s1);
   const double idled = Now() - idleStart;
@@ -108,8 +112,8 @@ int main(int argc, char** argv) {
     waitpid(pid, &status, 0);
   }
   const long tick = sysconf(_SC_CLK_TCK);
-  printf("screen_ms=%.1f idle_user_ms=%ld idle_sys_ms=%ld idle_s=%.2f bytes=%ld exit=%d\n", screenMs,
-         (u1 - u0) * 1000 / tick, (s1 - s0) * 1000 / tick, idled, bytes,
+  printf("screen_ms=%.1f idle_user_ms=%ld idle_sys_ms=%ld idle_s=%.2f bytes=%ld idle_bytes=%ld exit=%d\n",
+         screenMs, (u1 - u0) * 1000 / tick, (s1 - s0) * 1000 / tick, idled, bytes, idleBytes,
          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   close(master);
   return 0;

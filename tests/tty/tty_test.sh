@@ -202,6 +202,29 @@ chosen)
   keys Escape
   ended 0
   ;;
+scrolling)
+  # An entry field scrolls to its cursor; the read-me scrolls by keys.
+  new_system
+  start 80 24
+  keys End
+  tm send-keys -t t -l '\A_DIRECTORY_NAME_FAR_TOO_LONG_FOR_THE_FIELD_ON_THE_SCREEN'
+  wait_for 'FIELD_ON_THE_SCREEN' || fail "the field does not follow its cursor"
+  check "the field's start scrolled out of sight" not wait_for 'Install to C:\VORBEX' 0
+  keys Home
+  wait_for 'Install to C:\VORBEX\A_DIRECTORY' || fail "Home does not bring back the field's start"
+  check "Uninstalling is below the read-me's fold" not wait_for 'Uninstalling' 0
+  keys Tab Tab Tab  # the list, Cancel (Install and Uninstall are disabled), the read-me
+  keys PPage NPage NPage
+  wait_for 'Uninstalling' || fail "Page Down does not scroll the read-me"
+  keys End
+  wait_for 'Enjoy your work!' || fail "End does not show the read-me's end"
+  check "the read-me's start scrolled out of sight" not wait_for 'Welcome to Vorbex' 0
+  keys Home
+  wait_for 'Welcome to Vorbex' || fail "Home does not show the read-me's start"
+  keys Escape
+  ended 0
+  check "the long path was not installed to" [ ! -e "$C/VORBEX" ]
+  ;;
 escape)
   new_system
   start 80 24
