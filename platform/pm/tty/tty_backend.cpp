@@ -74,7 +74,10 @@ class TtyBackend final : public Backend {
   void ListSelected(const Window&, int) override { Changed(); }
   void Moved(const Window&) override { Changed(); }
   void Shown(const Window& w) override {
-    if (w.cls == WindowClass::Frame) states_[w.handle].focus = tty::FirstTabStop(w);
+    if (w.cls == WindowClass::Frame) {
+      states_[w.handle].focus = tty::FirstTabStop(w);
+      shown_ = true;
+    }
     Changed();
   }
   void Hidden(const Window&) override { Changed(); }
@@ -130,6 +133,8 @@ class TtyBackend final : public Backend {
   }
 
   void Render(bool repaint) {
+    // The changes of a dialog's start are drawn once, when it is shown.
+    if (!shown_) return;
     if (term_->TakeResize()) repaint = true;
     DrawAll(true);
     term_->Show(repaint);
@@ -351,6 +356,7 @@ class TtyBackend final : public Backend {
   bool repaint_ = false;
   bool typing_ = false;
   bool closedForHangUp_ = false;
+  bool shown_ = false;  // a dialog has been shown
 };
 
 Backend* Create(std::string& whyNot) { return CreateTtyBackend(whyNot); }
