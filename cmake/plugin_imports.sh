@@ -10,6 +10,7 @@
 #
 # plugin_imports.sh NM PLUGIN LIST RSP ARCHIVE...
 set -eu
+export LC_ALL=C  # sort and comm must agree on the order
 nm=$1 plugin=$2 list=$3 rsp=$4
 shift 4
 tmp=$list.tmp
