@@ -338,6 +338,9 @@ void Terminal::Restore() {
   if (out_) fclose(out_);
   if (in_) fclose(in_);
   out_ = in_ = nullptr;
+  // Keys typed for the dialog that it never took (during the last step, say)
+  // are not handed to the shell.
+  tcflush(saved.inFd, TCIFLUSH);
   tcsetattr(saved.inFd, TCSANOW, &saved.modes);
   isOpen = 0;
   ReleaseStderr();
