@@ -225,17 +225,19 @@ class TempFile {
     return 0;
   }
 
-  // Waits until the file is on disk and closes it. 0 or an errno value.
+  // Waits until the file is on disk. 0 or an errno value.
   int Flush() {
     if (fsync(fd_.get()) != 0) return errno;
-    if (close(fd_.Release()) != 0) return errno;
     return 0;
   }
 
-  // Renames the flushed file over hostPath. 0 or an errno value.
+  // Renames the flushed file over hostPath, then closes it: it stays held
+  // (and so is not taken for a killed run's) until it has its name. 0 or an
+  // errno value.
   int Rename(const std::string& hostPath) {
     if (rename(path_.c_str(), hostPath.c_str()) != 0) return errno;
     path_.clear();
+    fd_.Reset();
     return 0;
   }
 
