@@ -59,9 +59,10 @@ bool FirstReportOfDamage(const std::string& path) {
 // checkpointing (which waits for the disk twice). A process that wrote
 // checkpoints once when it ends (CheckpointAtExit), so that its changes are
 // on disk then. What a power loss can cost: the changes of a run that had
-// not ended, or of one that ended within the moment before; the log's
-// checksums make SQLite drop an incomplete commit, so the profile is always
-// one that some run left, never a damaged one.
+// not ended, or whose checkpoint at the end could not be made (another
+// process held the profile); the log's checksums make SQLite drop an
+// incomplete commit, so the profile is always one that some run left,
+// never a damaged one.
 void UseWriteAheadLog(sqlite3* db, ProfileDb::Access access) {
   // Optimisations only: the profile is whole in either journal mode, so a
   // failure here changes nothing but the speed.
