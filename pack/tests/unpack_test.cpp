@@ -2,6 +2,8 @@
 #include "pack/unpack.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -455,6 +457,34 @@ TEST(Unpack, ManyMembersInATreeAndInOneFolder) {
     ASSERT_NE(next, std::string::npos) << members[i].storedPath;
     at = next + 1;
   }
+}
+
+// A write that fails in the middle of a large member, on the writer's
+// thread: the command names the file, the members before it are complete,
+// and neither the failed file nor a temporary file is left.
+TEST(Unpack, AWriteFailureInALargeMemberLeavesTheEarlierMembersAndNoTemporaryFile) {
+  const std::vector<uint8_t> small = test_support::MixedData(100000, 1), big = test_support::MixedData(10 << 20, 2);
+  std::vector<NewMember> members(2);
+  members[0] = {"\\SMALL.DAT", small};
+  members[1] = {"\\BIG.DAT", big};
+  ScratchDir dir;
+  WriteBytes(dir / "pack.pk@", WritePack(members));
+  ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
+  // Files may grow to 2 MiB only: a write past that fails with EFBIG.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limited = old;
+  limited.rlim_cur = 2 << 20;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.code, rc::kDiskFull);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("BIG.DAT"), std::string::npos) << r.err;
+  EXPECT_EQ(Names(dir / "t"), std::set<std::string>{"SMALL.DAT"});
+  EXPECT_TRUE(ReadBytes(dir / "t/SMALL.DAT") == small);
 }
 
 }  // namespace
