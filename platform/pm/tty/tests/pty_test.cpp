@@ -58,10 +58,15 @@ class Pty {
     });
   }
   ~Pty() {
+    CloseScreen();
+    if (slave_ >= 0) close(slave_);
+  }
+  // The terminal goes away (a closed terminal window, a dropped ssh link).
+  void CloseScreen() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
+    master_ = -1;
   }
   bool ok() const { return master_ >= 0; }
   int slave() const { return slave_; }
@@ -197,6 +202,18 @@ TEST_F(TtyTest, EscapeAndAHungUpTerminalReachTheCancelCommandWhateverTheCancelBu
       EndTty();
     }
   }
+}
+
+TEST_F(TtyTest, ATerminalThatGoesAwayWithoutASignalEndsTheRunAsCancel) {
+  StartTty();
+  HWND dlg = LoadFilled();
+  pty_->CloseScreen();
+  RunLoop(4);
+  EXPECT_EQ(Received(), (std::vector<Msg>{{WM_CLOSE, 0, 0}, {WM_COMMAND, DID_CANCEL, CMDSRC_OTHER}}));
+  EXPECT_FALSE(WinIsWindowVisible(dlg));
+  // A box can no longer be answered: it closes at once.
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, dlg, "Are You Sure ?", "c", 0, MB_OKCANCEL | MB_WARNING),
+            MBID_CANCEL);
 }
 
 TEST_F(TtyTest, DisabledAndHiddenControlsAreSkippedBothWays) {
