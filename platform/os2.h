@@ -404,6 +404,7 @@ ERRORID WinGetLastError(HAB hab);
 #define ERROR_SEM_NOT_FOUND 187
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DUPLICATE_NAME 285
+#define ERROR_NOT_OWNER 288
 #define ERROR_TIMEOUT 640
 #define ERROR_MR_MSG_TOO_LONG 316
 #define ERROR_MR_MID_NOT_FOUND 317
@@ -516,7 +517,9 @@ APIRET DosFreeResource(PVOID pb);
    semaphores are created here. DosRequestMutexSem waits up to ulTimeout ms
    (SEM_INDEFINITE_WAIT: for ever), ERROR_TIMEOUT when it did not get it;
    ERROR_SEM_OWNER_DIED means it got it from a process that ended owning
-   it. A process that ends drops what it owns and has open. */
+   it. The owner may request it again; each request needs its release, and
+   a release by a handle that does not own it is ERROR_NOT_OWNER. A process
+   that ends drops what it owns and has open. */
 typedef LHANDLE HMTX, *PHMTX;
 #define DC_SEM_SHARED 0x01u
 #define SEM_INDEFINITE_WAIT ((ULONG)-1)

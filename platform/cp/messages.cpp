@@ -61,6 +61,7 @@ constexpr Message kMessages[] = {
     {ERROR_SEM_NOT_FOUND, "The specified system semaphore name was not found."},
     {ERROR_FILENAME_EXCED_RANGE, "The file name or extension is too long."},
     {ERROR_DUPLICATE_NAME, "The semaphore name is already in use."},
+    {ERROR_NOT_OWNER, "The caller does not own the semaphore."},
     {ERROR_MR_MSG_TOO_LONG, "The message is too long for the buffer given."},
     {ERROR_MR_MID_NOT_FOUND, "The system cannot find the message in the message file."},
     {ERROR_MR_UN_ACC_MSGF, "The system cannot find the message file."},

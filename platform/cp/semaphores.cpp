@@ -30,9 +30,17 @@ constexpr off_t kOpenByte = 1;
 constexpr off_t kOwnerPid = 8;  // where the owner's process id is kept
 constexpr int kPollMs = 10;
 
+// A handle's descriptor and how many requests of it are not yet released:
+// a request by the owner counts up, as on OS/2, and only the last release
+// lets the semaphore go.
+struct Handle {
+  int fd = -1;
+  ULONG owned = 0;
+};
+
 struct Handles {
   std::mutex mutex;
-  std::map<HMTX, int> fds;
+  std::map<HMTX, Handle> all;
   HMTX next = 1;
 };
 
@@ -108,15 +116,24 @@ APIRET OpenHandle(PCSZ name, bool create, HMTX* phmtx) {
   }
   std::lock_guard lock(H().mutex);
   HMTX h = H().next++;
-  H().fds[h] = fd;
+  H().all[h] = Handle{fd, 0};
   *phmtx = h;
   return NO_ERROR;
 }
 
-int FdOf(HMTX h) {
+// The handle's descriptor, -1 for no handle; owned receives its count of
+// requests not yet released.
+int FdOf(HMTX h, ULONG& owned) {
   std::lock_guard lock(H().mutex);
-  auto it = H().fds.find(h);
-  return it == H().fds.end() ? -1 : it->second;
+  auto it = H().all.find(h);
+  if (it == H().all.end()) return -1;
+  owned = it->second.owned;
+  return it->second.fd;
+}
+
+void SetOwned(HMTX h, ULONG owned) {
+  std::lock_guard lock(H().mutex);
+  if (auto it = H().all.find(h); it != H().all.end()) it->second.owned = owned;
 }
 
 }  // namespace
@@ -135,8 +152,15 @@ APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState) {
 APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx) { return OpenHandle(pszName, false, phmtx); }
 
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
-  int fd = FdOf(hmtx);
+  ULONG owned = 0;
+  int fd = FdOf(hmtx, owned);
   if (fd < 0) return ERROR_INVALID_HANDLE;
+  // The owner asking again: one more request to release, not a death (the
+  // process id kept in the file is its own).
+  if (owned > 0) {
+    SetOwned(hmtx, owned + 1);
+    return NO_ERROR;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeout);
   while (!Lock(fd, F_WRLCK, kOwnerByte, F_OFD_SETLK)) {
     if (errno != EAGAIN && errno != EACCES) return ApiretFromErrno(errno);
@@ -153,15 +177,25 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     Lock(fd, F_UNLCK, kOwnerByte, F_OFD_SETLK);
     return ApiretFromErrno(e);
   }
+  SetOwned(hmtx, 1);
   return ownerDied ? ERROR_SEM_OWNER_DIED : NO_ERROR;
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx) {
-  int fd = FdOf(hmtx);
+  ULONG owned = 0;
+  int fd = FdOf(hmtx, owned);
   if (fd < 0) return ERROR_INVALID_HANDLE;
+  // A handle that does not own it must not clear the real owner's process
+  // id, which tells the next owner whether that one died owning it.
+  if (owned == 0) return ERROR_NOT_OWNER;
+  if (owned > 1) {
+    SetOwned(hmtx, owned - 1);
+    return NO_ERROR;
+  }
   int32_t none = 0;
   if (pwrite(fd, &none, sizeof none, kOwnerPid) != sizeof none) return ApiretFromErrno(errno);
   if (!Lock(fd, F_UNLCK, kOwnerByte, F_OFD_SETLK)) return ApiretFromErrno(errno);
+  SetOwned(hmtx, 0);
   return NO_ERROR;
 }
 
@@ -169,10 +203,10 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
   int fd;
   {
     std::lock_guard lock(H().mutex);
-    auto it = H().fds.find(hmtx);
-    if (it == H().fds.end()) return ERROR_INVALID_HANDLE;
-    fd = it->second;
-    H().fds.erase(it);
+    auto it = H().all.find(hmtx);
+    if (it == H().all.end()) return ERROR_INVALID_HANDLE;
+    fd = it->second.fd;
+    H().all.erase(it);
   }
   close(fd);  // drops both locks
   return NO_ERROR;

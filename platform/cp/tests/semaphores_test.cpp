@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/cp/system.h"
 #include "platform/os2.h"
 #include "tests/support/temp_system.h"
 
@@ -55,6 +56,45 @@ TEST(MutexSemaphores, OneOwnerAtATimeAcrossProcesses) {
   EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
   EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
   EXPECT_EQ(DosRequestMutexSem(mine, 0), ERROR_INVALID_HANDLE);
+}
+
+// A release by a handle that does not own the semaphore changes nothing: the
+// owner that then dies is still seen to have died owning it.
+TEST(MutexSemaphores, OnlyTheOwnerReleases) {
+  test_support::TempSystem sys;
+  pid_t owner = OwnerProcess();
+  ASSERT_GT(owner, 0);
+  HMTX mine = 0;
+  ASSERT_EQ(DosOpenMutexSem(kName, &mine), NO_ERROR);
+  EXPECT_EQ(DosReleaseMutexSem(mine), ERROR_NOT_OWNER);
+  EXPECT_NE(os2::MessageText(ERROR_NOT_OWNER), nullptr);
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
+  EXPECT_EQ(DosRequestMutexSem(mine, 1000), ERROR_SEM_OWNER_DIED);
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
+}
+
+// The owner may request it again: each request needs its release, and only
+// the last one lets another process have it.
+TEST(MutexSemaphores, RequestsByTheOwnerNest) {
+  test_support::TempSystem sys;
+  HMTX mine = 0;
+  ASSERT_EQ(DosCreateMutexSem(kName, &mine, DC_SEM_SHARED, FALSE), NO_ERROR);
+  ASSERT_EQ(DosRequestMutexSem(mine, 0), NO_ERROR);
+  EXPECT_EQ(DosRequestMutexSem(mine, 0), NO_ERROR) << "its own process id is no dead owner";
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
+
+  // A second handle (another open of it) finds it still owned.
+  HMTX other = 0;
+  ASSERT_EQ(DosOpenMutexSem(kName, &other), NO_ERROR);
+  EXPECT_EQ(DosRequestMutexSem(other, 0), ERROR_TIMEOUT) << "one release is still due";
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
+  EXPECT_EQ(DosReleaseMutexSem(mine), ERROR_NOT_OWNER);
+  EXPECT_EQ(DosRequestMutexSem(other, 0), NO_ERROR) << "released cleanly: no dead owner";
+  EXPECT_EQ(DosReleaseMutexSem(other), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(other), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
 }
 
 }  // namespace
