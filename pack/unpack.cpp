@@ -321,30 +321,40 @@ class CommitBatch {
   std::vector<Pending> pending_;
 };
 
-// Anonymous memory for decoding a large member, in huge pages where the
-// system gives them (a few page faults instead of one every 4 KiB).
+// Anonymous memory for decoding a member. For a large member it is asked
+// for in huge pages where the system gives them (a few page faults instead
+// of one every 4 KiB); not before, since the first touch of a huge page
+// clears all of its 2 MiB, which costs more than a small member's decoding.
 class DecodeBuffer {
  public:
+  static constexpr size_t kHuge = size_t{2} << 20;
+
   explicit DecodeBuffer(size_t size) : size_(size) {
-    constexpr size_t kHuge = size_t{2} << 20;
     mapped_ = size + kHuge;
     void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<uint8_t*>(p);
     const uintptr_t at = reinterpret_cast<uintptr_t>(base_);
     data_ = base_ + ((kHuge - at % kHuge) % kHuge);
-    madvise(data_, size_, MADV_HUGEPAGE);  // only a hint
   }
   DecodeBuffer(const DecodeBuffer&) = delete;
   DecodeBuffer& operator=(const DecodeBuffer&) = delete;
   ~DecodeBuffer() { munmap(base_, mapped_); }
   std::span<uint8_t> span() const { return {data_, size_}; }
 
+  // From now on in huge pages (pages already touched stay as they are).
+  void PreferHugePages() {
+    if (huge_) return;
+    huge_ = true;
+    madvise(data_, size_, MADV_HUGEPAGE);  // only a hint
+  }
+
  private:
   uint8_t* base_ = nullptr;
   uint8_t* data_ = nullptr;
   size_t size_;
   size_t mapped_ = 0;
+  bool huge_ = false;
 };
 
 // Members are decoded through a window of this size: one that fits is
@@ -606,6 +616,10 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
           return failAfterCommit(failure.code, failure.message);
         }
         continue;
+      }
+      if (!m.SizeKnown() || m.statedSize >= DecodeBuffer::kHuge) {
+        window.PreferHugePages();
+        other.PreferHugePages();
       }
       TempFile temp;
       bool placed = false;

@@ -25,6 +25,15 @@
 namespace os2 {
 namespace {
 
+// A drive link resolved once: the folder's canonical path and the identity of
+// the directory it named.
+struct DriveEntry {
+  bool known = false;
+  std::string folder;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
 struct SystemState {
   std::mutex mutex;
   bool rootKnown = false;
@@ -33,6 +42,7 @@ struct SystemState {
   bool ensured = false;
   bool imported = false;
   std::array<std::string, 26> trackedDirs;  // per drive, when not current
+  std::array<DriveEntry, 26> drives;        // resolved drive links
 };
 
 SystemState& State() {
@@ -90,16 +100,38 @@ std::string DriveLinkPath(char letter) {
   return State().root + "/drives/" + ascii::Lower(letter) + ":";
 }
 
+// A drive's folder is its link resolved to a canonical path (realpath reads
+// every component of the root's path, a readlink each). The result is kept
+// and used again while the link still leads to the very directory that the
+// kept path names (two stats): a link pointed elsewhere, a folder renamed
+// away or replaced, or a link removed is seen at the next call and resolved
+// again.
 APIRET DriveFolderUnlocked(char letter, std::string& hostFolder) {
   hostFolder.clear();
   if (!ascii::IsLetter(letter)) return ERROR_INVALID_DRIVE;
+  DriveEntry& entry = State().drives[static_cast<size_t>(ascii::Upper(letter) - 'A')];
   std::string link = DriveLinkPath(letter);
-  struct stat st;
-  if (lstat(link.c_str(), &st) != 0) return ERROR_INVALID_DRIVE;
+  struct stat viaLink;
+  if (stat(link.c_str(), &viaLink) != 0 || !S_ISDIR(viaLink.st_mode)) {
+    entry.known = false;
+    return ERROR_INVALID_DRIVE;
+  }
+  if (entry.known && viaLink.st_dev == entry.dev && viaLink.st_ino == entry.ino) {
+    struct stat st;
+    if (stat(entry.folder.c_str(), &st) == 0 && st.st_dev == entry.dev && st.st_ino == entry.ino) {
+      hostFolder = entry.folder;
+      return NO_ERROR;
+    }
+  }
+  entry.known = false;
   std::unique_ptr<char, decltype(&free)> real(realpath(link.c_str(), nullptr), &free);
   if (!real) return ERROR_INVALID_DRIVE;
-  if (!host_path::IsDirectory(real.get())) return ERROR_INVALID_DRIVE;
+  struct stat st;
+  if (stat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_INVALID_DRIVE;
   hostFolder = real.get();
+  if (st.st_dev == viaLink.st_dev && st.st_ino == viaLink.st_ino) {
+    entry = DriveEntry{true, hostFolder, st.st_dev, st.st_ino};
+  }
   return NO_ERROR;
 }
 
@@ -352,6 +384,7 @@ void ResetSystemForTesting() {
     s.ensured = false;
     s.imported = false;
     for (std::string& d : s.trackedDirs) d.clear();
+    for (DriveEntry& d : s.drives) d = DriveEntry{};
   }
   detail::ResetSearches();
 }

@@ -474,6 +474,83 @@ TEST(CurrentDrive, NoDriveHoldsTheWorkingDirectory) {
   EXPECT_EQ(DosQueryCurrentDisk(&disk, &map), ERROR_INVALID_DRIVE);
 }
 
+// ---- A drive's folder, resolved once and checked at every use ----
+
+// What a drive resolves to after its link or folder changed in the same
+// process: the drive's folder is kept between calls and must never be used
+// stale.
+TEST(DriveFolder, ChangesDuringARunAreSeen) {
+  TempSystem sys;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  const std::string base = sys.Base();
+  const std::string link = sys.Root() + "/drives/d:";
+  auto real = [](const std::string& host) {
+    char buf[PATH_MAX];
+    return realpath(host.c_str(), buf) != nullptr ? std::string(buf) : std::string("<none>");
+  };
+  auto repoint = [&](const std::string& target) {
+    std::string fresh = link + ".new";
+    ASSERT_EQ(symlink(target.c_str(), fresh.c_str()), 0);
+    ASSERT_EQ(rename(fresh.c_str(), link.c_str()), 0);  // as ln -sfn does
+  };
+  auto expectFolder = [&](const std::string& host, const char* step) {
+    std::string folder = "poison";
+    ASSERT_EQ(os2::DriveFolder('d', folder), NO_ERROR) << step;
+    EXPECT_EQ(folder, real(host)) << step;
+    ResolvedPath r;
+    ASSERT_EQ(os2::ResolvePath("D:\\mark", Lookup::Existing, r), NO_ERROR) << step;
+    EXPECT_EQ(r.host, real(host) + "/mark") << step;
+  };
+  auto mark = [](const std::string& folder) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0) << folder;
+    FILE* f = fopen((folder + "/mark").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  };
+  mark(base + "/one");
+  mark(base + "/two");
+  mark(base + "/real");
+  ASSERT_EQ(symlink("real", (base + "/via").c_str()), 0);
+
+  sys.LinkDrive('d', base + "/one");
+  expectFolder(base + "/one", "first use");
+  expectFolder(base + "/one", "used again");
+
+  repoint(base + "/two");
+  expectFolder(base + "/two", "the link pointed elsewhere");
+
+  ASSERT_EQ(rename((base + "/two").c_str(), (base + "/gone").c_str()), 0);
+  std::string folder = "poison";
+  EXPECT_EQ(os2::DriveFolder('d', folder), ERROR_INVALID_DRIVE) << "its folder renamed away";
+  EXPECT_EQ(folder, "");
+
+  mark(base + "/two");  // another folder under the old name
+  expectFolder(base + "/two", "a new folder under the old name");
+  ASSERT_EQ(rename((base + "/two").c_str(), (base + "/gone2").c_str()), 0);
+  ASSERT_EQ(rename((base + "/one").c_str(), (base + "/two").c_str()), 0);
+  expectFolder(base + "/two", "another folder renamed to the old name");
+
+  repoint(base + "/via");  // through a link of the host
+  expectFolder(base + "/real", "through another link");
+  mark(base + "/other");
+  ASSERT_EQ(unlink((base + "/via").c_str()), 0);
+  ASSERT_EQ(symlink("other", (base + "/via").c_str()), 0);
+  expectFolder(base + "/other", "the host's link pointed elsewhere");
+  // The same folder, renamed, and the host's link following it: the kept
+  // path names nothing now.
+  ASSERT_EQ(rename((base + "/other").c_str(), (base + "/moved").c_str()), 0);
+  ASSERT_EQ(unlink((base + "/via").c_str()), 0);
+  ASSERT_EQ(symlink("moved", (base + "/via").c_str()), 0);
+  expectFolder(base + "/moved", "the same folder under another name");
+
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  EXPECT_EQ(os2::DriveFolder('d', folder), ERROR_INVALID_DRIVE) << "the link removed";
+  ULONG disk = 0, map = 0;
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+  EXPECT_EQ(map & (1u << 3), 0u) << "D: is gone from the map";
+}
+
 // ---- The errno table ----
 
 TEST(ErrnoTable, MapsToTheSystemsCodes) {
