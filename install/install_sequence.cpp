@@ -50,12 +50,13 @@ ULONG QueryCheck(HWND dialog, ULONG id) {
 }
 
 // The longest path an install forms under each directory, as the directory
-// and the rest of the path: the pack files, the members the packs hold, the
-// sample subdirectories with theirs. A directory is refused before any step
+// and the rest of the path: the pack files, the members the packs hold (the
+// help file in the chosen help directory too), the sample subdirectories
+// with theirs. A directory is refused before any step
 // when such a path would not fit 259 characters: an install that stopped
 // half-way would leave the product in place without its settings.
 struct PathTail {
-  const char *dir;  // installer.installDir or installer.sampleDir
+  const char *dir;  // installer.installDir, helpDir or sampleDir
   const char *tail;
   ULONG gate;       // check box that admits the steps forming it; 0: always
 };
@@ -63,6 +64,7 @@ struct PathTail {
 const PathTail kLongestPaths[] = {
     {installer.installDir, "\\BRENTIVA.EXE", 0},
     {installer.installDir, "\\USERGUIDE.DOC", ID_DOCS_CHECK},
+    {installer.helpDir, "\\VORBEX.HLP", 0},
     {installer.sampleDir, "\\README.NELKA", ID_SAMPLE_CHECK},
     {installer.sampleDir, "\\csource\\nelka2.pk@", ID_SAMPLE_CHECK},
 };
@@ -75,6 +77,7 @@ struct CheckedDir {
 
 const CheckedDir kCheckedDirs[] = {
     {installer.installDir, "install"},
+    {installer.helpDir, "help"},
     {installer.sampleDir, "NELKA"},
 };
 

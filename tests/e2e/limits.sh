@@ -3,8 +3,9 @@
 # whole or is refused before anything is written, with a box that names the
 # longest length the directory may have. The limit of a directory is the
 # longest path the install forms in it: \USERGUIDE.DOC in the install
-# directory (\BRENTIVA.EXE without the documentation), the pack file
-# \csource\nelka2.pk@ under the sample directory.
+# directory (\BRENTIVA.EXE without the documentation), \VORBEX.HLP in the
+# help directory, the pack file \csource\nelka2.pk@ under the sample
+# directory.
 source "$(dirname "$0")/lib.sh"
 LOG=$T/d/INSTALL/install.log
 
@@ -49,6 +50,31 @@ for entry in \
     check "refused before any step" [ -z "$(lines_of '^text 1004 Unpacking')" ]
     check "nothing made" [ ! -e "$host" ] && [ ! -e "$C/VORBEX" ]
     check "CONFIG.SYS untouched" [ ! -e "$C/CONFIG.001" ]
+    check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
+    check "Cancel enabled again" has_line "$T/transcript" 'enable 2 1'
+  fi
+done
+
+# The help directory, chosen in the list, gets the help file: \VORBEX.HLP.
+# (258 is the longest a single host folder name allows.)
+for entry in '248|installs' '249|248' '258|248'; do
+  IFS='|' read -r length expected <<<"$entry"
+  target=$(dir "$length" H)
+  CASE="help directory, $length characters"
+  new_system
+  host=$C/$(printf '%s' "${target#C:\\}")
+  mkdir -p "$host"
+  export HELP="$target;"
+  run $'select 1002 '"$target"$'\npress 1\nanswer ok\npress 2\n'
+  if [ "$expected" = installs ]; then
+    check "finished" has_line "$T/transcript" 'dismiss 1000 1'
+    check "no box" [ -z "$(lines_of '^box ')" ]
+    check "the help file in place" [ -n "$(find "$host" -maxdepth 1 -iname vorbex.hlp)" ]
+  else
+    check "refused in a box captioned with it" has_line "$T/transcript" "box error $target"
+    check "the box names $expected" grep -qE "^boxtext The help path .*at most $expected characters\.$" "$T/transcript"
+    check "refused before any step" [ -z "$(lines_of '^text 1004 Unpacking')" ]
+    check "nothing made" [ ! -e "$C/VORBEX" ] && [ -z "$(ls -A "$host")" ]
     check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
     check "Cancel enabled again" has_line "$T/transcript" 'enable 2 1'
   fi
