@@ -18,6 +18,7 @@ namespace os2 {
 namespace {
 
 std::atomic<SleepHook> gSleepHook{nullptr};
+std::atomic<WaitHook> gWaitHook{nullptr};
 
 constexpr ULONG kShortestScaledMs = 100;
 
@@ -33,6 +34,7 @@ double SleepScale() {
 }  // namespace
 
 void SetSleepHook(SleepHook hook) { gSleepHook.store(hook); }
+void SetWaitHook(WaitHook hook) { gWaitHook.store(hook); }
 
 }  // namespace os2
 
@@ -47,6 +49,9 @@ APIRET DosSleep(ULONG msec) {
   if (msec == 0) {
     sched_yield();
     return NO_ERROR;
+  }
+  if (msec < kShortestScaledMs) {
+    if (WaitHook wait = gWaitHook.load(); wait != nullptr && wait(msec)) return NO_ERROR;
   }
   if (scaled <= 0) return NO_ERROR;
   constexpr double kMaxMs = 7.0 * 24 * 3600 * 1000;  // a week

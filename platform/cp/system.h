@@ -84,6 +84,13 @@ const char* MessageText(ULONG code);
 using SleepHook = void (*)(ULONG nominalMs);
 void SetSleepHook(SleepHook hook);
 
+// Called by DosSleep for a short wait (under 100 ms, such as the message
+// loop's 1 ms between looks for input) in place of sleeping: the back end
+// waits up to ms for user input itself and returns true, so an idle loop
+// costs one wait a turn and no poll on top. False: DosSleep sleeps.
+using WaitHook = bool (*)(ULONG ms);
+void SetWaitHook(WaitHook hook);
+
 // For tests: forget every cached value (root, boot drive, current
 // directory cache, search handles) so the next call reads the environment
 // again. The CONFIG.SYS import runs again too.

@@ -26,6 +26,13 @@ void SleepThunk(ULONG ms) {
   if (current) current->Slept(ms);
 }
 
+bool WaitThunk(ULONG ms) { return current != nullptr && current->WaitForInput(ms); }
+
+void SetHooks(bool on) {
+  os2::SetSleepHook(on ? SleepThunk : nullptr);
+  os2::SetWaitHook(on ? WaitThunk : nullptr);
+}
+
 void ExitThunk(int status, void*) {
   if (current) current->Exiting(status);
 }
@@ -166,7 +173,7 @@ Backend& CurrentBackend() {
     // Chosen once and kept until the process ends: the exit hook still needs
     // it after static objects are gone, so it is never destroyed.
     current = Choose();
-    os2::SetSleepHook(SleepThunk);
+    SetHooks(true);
     if (!exitHookSet) {
       exitHookSet = true;
       on_exit(ExitThunk, nullptr);
@@ -191,7 +198,7 @@ void RegisterBackend(const char* name, BackendFactory factory) {
 
 void SetBackendForTesting(Backend* backend) {
   current = backend;
-  os2::SetSleepHook(backend ? SleepThunk : nullptr);
+  SetHooks(backend != nullptr);
 }
 
 namespace internal {

@@ -40,6 +40,11 @@ class Backend {
   virtual void Dismissed(const Window&, ULONG /*result*/) {}
   // DosSleep was called with this nominal length.
   virtual void Slept(ULONG /*ms*/) {}
+  // A short DosSleep (under 100 ms: the message loop's wait between looks
+  // for input): wait up to ms for user input instead, taking what arrives
+  // so that the next PollInput need not look again, and return true. The
+  // default returns false, and DosSleep sleeps.
+  virtual bool WaitForInput(ULONG /*ms*/) { return false; }
 
   // The program looks for input and nothing is queued: turn pending user
   // input into pm::User* calls. Must not block.

@@ -402,4 +402,32 @@ TEST(Sleep, AShortWaitIsKeptAtAnyScale) {
   }
 }
 
+std::vector<ULONG> gWaited;
+bool gWaitTakes = true;
+bool RecordWait(ULONG ms) {
+  gWaited.push_back(ms);
+  return gWaitTakes;
+}
+
+TEST(Sleep, AShortWaitGoesToTheWaitHookInPlaceOfSleeping) {
+  TempSystem sys;
+  setenv("OS2_SLEEP_SCALE", "0", 1);
+  gWaited.clear();
+  os2::SetWaitHook(&RecordWait);
+  for (ULONG ms : {1u, 99u, 100u, 500u, 0u}) DosSleep(ms);
+  EXPECT_EQ(gWaited, (std::vector<ULONG>{1, 99})) << "only the waits under 100 ms";
+
+  // A hook that does not wait (false) leaves DosSleep to sleep.
+  gWaitTakes = false;
+  timespec before{}, after{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  for (int i = 0; i < 10; ++i) DosSleep(1);
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  gWaitTakes = true;
+  os2::SetWaitHook(nullptr);
+  const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_GE(ms, 10.0);
+  EXPECT_EQ(gWaited.size(), 12u);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -364,8 +365,27 @@ class FltkBackend final : public Backend, private KeySink {
   // and a round trip to the server at each 1 ms pause of the idle loop
   // would double its cost.
 
-  void PollInput() override {
+  // The message loop's short wait is a wait on the server's connection, so
+  // an idle window costs one poll a turn, as a bare sleep loop costs one
+  // sleep. FLTK itself is run when the server sent something, when Xlib or
+  // a widget has work left, and every few quiet turns for its timers (a
+  // tooltip's delay); its own look costs two reads and a select more.
+  bool WaitForInput(ULONG ms) override {
+    waited_ = true;
+    if (fl_display != nullptr && XQLength(fl_display) == 0 && !Fl::damage()) {
+      pollfd p{ConnectionNumber(fl_display), POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(ms));
+      if (ready == 0 && ++quietTurns_ < kQuietTurnsBetweenLooks) return true;
+    }
+    quietTurns_ = 0;
     Fl::check();
+    return true;
+  }
+
+  void PollInput() override {
+    // Look at the server only when no wait has since the last PollInput.
+    if (!waited_) Fl::check();
+    waited_ = false;
     // Delivered after FLTK has returned: what the program does in answer
     // (a whole install, a box) never runs inside a widget callback.
     std::vector<Action> actions;
@@ -748,6 +768,9 @@ class FltkBackend final : public Backend, private KeySink {
   std::map<HWND, Dialog> dialogs_;
   std::map<HWND, Control> controls_;
   std::vector<Action> pending_;
+  bool waited_ = false;  // WaitForInput ran since the last PollInput
+  static constexpr int kQuietTurnsBetweenLooks = 16;
+  int quietTurns_ = 0;
 };
 
 FltkBackend* FltkBackend::instance_ = nullptr;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -370,6 +371,7 @@ Key Terminal::Read() {
   // error); ncurses is asked only when there is input, or may be some left
   // over from reading a key sequence. An idle loop costs one poll a turn.
   if (!maybeBuffered_) {
+    if (std::exchange(quiet_, false)) return k;  // the wait just saw nothing
     pollfd p{saved.inFd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return k;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -424,6 +426,15 @@ Key Terminal::Read() {
       }
   }
   return k;
+}
+
+void Terminal::WaitForKey(int timeoutMs) {
+  quiet_ = false;
+  if (hungUp || resized || maybeBuffered_) return;  // something to take now
+  pollfd p{saved.inFd, POLLIN, 0};
+  const int r = poll(&p, 1, timeoutMs);
+  if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = 1;
+  quiet_ = r == 0;
 }
 
 void Terminal::Wait(int timeoutMs) {

@@ -69,6 +69,9 @@ class Terminal {
   Key Read();
   // Waits up to timeoutMs (-1: without limit) for input or a signal.
   void Wait(int timeoutMs);
+  // The message loop's wait: up to timeoutMs for a key (at once when one is
+  // already there). When it saw nothing, the next Read does not look again.
+  void WaitForKey(int timeoutMs);
 
   // Drawing, clipped to the screen. A PM colour index (CLR_*) other than
   // CLR_DEFAULT gives a text its foreground colour on the dialog's face.
@@ -91,6 +94,7 @@ class Terminal {
   bool cursorShown_ = false;
   bool cursorVisible_ = false;
   bool maybeBuffered_ = false;  // ncurses may hold read input not yet taken
+  bool quiet_ = false;          // WaitForKey timed out with nothing to read
   int cursorX_ = 0, cursorY_ = 0;
   void* screen_ = nullptr;  // SCREEN*
   std::FILE* in_ = nullptr;

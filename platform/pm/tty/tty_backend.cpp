@@ -88,6 +88,13 @@ class TtyBackend final : public Backend {
     if (term_->TakeResize()) Render(true);
   }
 
+  // The message loop's short wait is a wait on the terminal: an idle
+  // dialog costs one poll a turn, with no look on top.
+  bool WaitForInput(ULONG ms) override {
+    term_->WaitForKey(static_cast<int>(ms));
+    return true;
+  }
+
   void PollInput() override {
     polling_ = true;
     if (term_->TakeResize()) repaint_ = true;
