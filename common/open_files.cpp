@@ -21,7 +21,9 @@ void MarkOpen(int fd) {
 
 int CheckNotOpen(const std::string& hostPath) {
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return 0;
+  // Only a file can be open in our sense; a device node is never opened
+  // just to ask (opening one can act on the device).
+  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
   struct flock lock = {};

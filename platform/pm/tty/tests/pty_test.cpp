@@ -82,9 +82,10 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  // Waits until the output holds text (ncurses writes it in pieces).
+  // Waits until the output holds text (ncurses writes it in pieces); up to
+  // 10 s, for a loaded machine running the sanitizer build.
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       if (Output().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
