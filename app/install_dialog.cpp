@@ -61,8 +61,9 @@ void StartDialog(HWND dialog) {
 
   // Preselecting the saved help directory notifies the dialog like a user's
   // selection, which enables Install.
-  MRESULT found = WinSendMsg(installer.helpList, LM_SEARCHSTRING,
-                             MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST), MPFROMP(installer.helpDir));
+  MRESULT found =
+      WinSendMsg(installer.helpList, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
+                 MPFROMP(installer.helpDir));
   SHORT index = (SHORT)SHORT1FROMMR(found);
   if (index != LIT_NONE && index != LIT_ERROR) {
     WinSendMsg(installer.helpList, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
@@ -78,24 +79,16 @@ void StartDialog(HWND dialog) {
 
 MRESULT InstallDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_INITDLG:
-      StartDialog(dialog);
-      return MRFROMLONG(0);
+    case WM_INITDLG: StartDialog(dialog); return MRFROMLONG(0);
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == ID_HELP_LIST && SHORT2FROMMP(mp1) == LN_SELECT)
         HelpListSelected(dialog);
       break;
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
-        case ID_INSTALL:
-          InstallCommand(dialog);
-          return MRFROMLONG(0);
-        case ID_CANCEL:
-          CancelCommand(dialog);
-          return MRFROMLONG(0);
-        case ID_UNINSTALL:
-          UninstallCommand(dialog);
-          return MRFROMLONG(0);
+        case ID_INSTALL: InstallCommand(dialog); return MRFROMLONG(0);
+        case ID_CANCEL: CancelCommand(dialog); return MRFROMLONG(0);
+        case ID_UNINSTALL: UninstallCommand(dialog); return MRFROMLONG(0);
       }
       break;
   }

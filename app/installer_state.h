@@ -38,7 +38,7 @@ struct InstallerState {
   FILE *InstallLog;  // the progress log, or null
   ULONG running;     // keeps the message loop going
   ULONG configChanged;
-  HWND helpList;  // list box 1002
+  HWND helpList;    // list box 1002
   HMTX systemLock;  // held by an install or uninstall for its whole command
 
   // Shared, one use at a time: a CONFIG.SYS line, message texts and

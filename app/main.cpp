@@ -19,8 +19,10 @@ int main() {
   // Nothing could ever clear running without the dialog: a dialog that
   // cannot be loaded (a damaged executable) ends the program at once.
   if (WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InstallDialogProc, 0, DLG_INSTALL, nullptr) == 0) {
-    fprintf(stderr, "vorbex-install: the install dialog (resource %d) cannot be loaded; "
-                    "the installer file may be damaged\n", DLG_INSTALL);
+    fprintf(stderr,
+            "vorbex-install: the install dialog (resource %d) cannot be loaded; "
+            "the installer file may be damaged\n",
+            DLG_INSTALL);
     installer.running = 0;
     WinDestroyMsgQueue(messageQueue);
     messageQueue = 0;

@@ -10,8 +10,12 @@
 namespace ascii {
 
 constexpr bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 constexpr bool EqualIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -25,7 +29,8 @@ constexpr bool EqualIgnoreCase(std::string_view a, std::string_view b) {
 // upper case, as the file systems sort names, unless fold says else (the
 // list box folds to lower case, so that '_' sorts before the letters).
 // Bytes compare unsigned; a prefix sorts first.
-constexpr int CompareIgnoreCase(std::string_view a, std::string_view b, char (*fold)(char) = Upper) {
+constexpr int CompareIgnoreCase(std::string_view a, std::string_view b,
+                                char (*fold)(char) = Upper) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     auto ca = static_cast<unsigned char>(fold(a[i]));

@@ -30,7 +30,8 @@ pid_t WriterOf(std::string_view name) {
     if (name.substr(0, p.size()) != p) continue;
     std::string_view rest = name.substr(p.size());
     size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || rest.size() != dash + 1 + kUniquePart) return 0;
+    if (dash == 0 || dash == std::string_view::npos || rest.size() != dash + 1 + kUniquePart)
+      return 0;
     long long pid = 0;
     for (char c : rest.substr(0, dash)) {
       if (c < '0' || c > '9' || pid > 0x7fffffff) return 0;

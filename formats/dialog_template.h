@@ -24,15 +24,15 @@
 namespace formats {
 
 struct TemplatePresParam {
-  uint32_t id = 0;               // PP_*
-  std::vector<uint8_t> value;    // PP_FOREGROUNDCOLORINDEX: a 4-byte LONG
+  uint32_t id = 0;             // PP_*
+  std::vector<uint8_t> value;  // PP_FOREGROUNDCOLORINDEX: a 4-byte LONG
 };
 
 struct TemplateItem {
-  uint16_t classId = 0;          // low 16 bits of WC_FRAME, WC_STATIC, ...
-  uint16_t id = 0;               // 65535 for "no id"
+  uint16_t classId = 0;  // low 16 bits of WC_FRAME, WC_STATIC, ...
+  uint16_t id = 0;       // 65535 for "no id"
   uint32_t style = 0;
-  uint32_t frameFlags = 0;       // FCF_* for a frame
+  uint32_t frameFlags = 0;  // FCF_* for a frame
   int16_t x = 0, y = 0, cx = 0, cy = 0;
   std::string text;
   std::vector<TemplatePresParam> presParams;

@@ -45,7 +45,12 @@ void StoreShdr(uint8_t* p, const Shdr& s) {
 }
 
 bool IsElf64Le(std::span<const uint8_t> f) {
-  return f.size() >= kEhdrSize && std::memcmp(f.data(), "\x7f" "ELF", 4) == 0 && f[4] == 2 && f[5] == 1;
+  return f.size() >= kEhdrSize &&
+         std::memcmp(f.data(),
+                     "\x7f"
+                     "ELF",
+                     4) == 0 &&
+         f[4] == 2 && f[5] == 1;
 }
 
 // [offset, offset + size) lies inside a file of fileSize bytes.
@@ -72,14 +77,17 @@ SectionStatus ReadSections(std::span<const uint8_t> f, Sections& s) {
   if (shentsize != kShdrSize || !Inside(shoff, uint64_t(shnum) * kShdrSize, f.size()) ||
       s.namesIndex >= shnum || s.namesIndex >= kShnLoreserve)
     return SectionStatus::Damaged;
-  for (uint16_t i = 0; i < shnum; ++i) s.headers.push_back(LoadShdr(f.data() + shoff + size_t(i) * kShdrSize));
+  for (uint16_t i = 0; i < shnum; ++i)
+    s.headers.push_back(LoadShdr(f.data() + shoff + size_t(i) * kShdrSize));
   const Shdr& names = s.headers[s.namesIndex];
-  if (names.type == kShtNobits || !Inside(names.offset, names.size, f.size())) return SectionStatus::Damaged;
+  if (names.type == kShtNobits || !Inside(names.offset, names.size, f.size()))
+    return SectionStatus::Damaged;
   s.names = f.subspan(names.offset, names.size);
   // Every name must be a terminated string inside the names: a name off
   // their end could come to read as a name added later.
   for (const Shdr& h : s.headers)
-    if (h.name >= s.names.size() || !std::memchr(s.names.data() + h.name, 0, s.names.size() - h.name))
+    if (h.name >= s.names.size() ||
+        !std::memchr(s.names.data() + h.name, 0, s.names.size() - h.name))
       return SectionStatus::Damaged;
   return SectionStatus::Found;
 }
@@ -121,7 +129,9 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
   switch (ReadSections(f, s)) {
     case SectionStatus::NotElf: error = "not a 64-bit little-endian ELF file"; return false;
     case SectionStatus::Missing: error = "the ELF file has no section header table"; return false;
-    case SectionStatus::Damaged: error = "the ELF file's section header table is damaged"; return false;
+    case SectionStatus::Damaged:
+      error = "the ELF file's section header table is damaged";
+      return false;
     case SectionStatus::Found: break;
   }
   // What the program loads stays byte for byte where it is: the headers,
@@ -129,7 +139,8 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
   uint64_t phoff = le::Load64(f.data() + 0x20);
   uint16_t phentsize = le::Load16(f.data() + 0x36);
   uint16_t phnum = le::Load16(f.data() + 0x38);
-  if (phnum != 0 && (phentsize != kPhdrSize || !Inside(phoff, uint64_t(phnum) * kPhdrSize, f.size()))) {
+  if (phnum != 0 &&
+      (phentsize != kPhdrSize || !Inside(phoff, uint64_t(phnum) * kPhdrSize, f.size()))) {
     error = "the ELF file's program header table is damaged";
     return false;
   }
@@ -213,7 +224,8 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
   PadTo(out, 8);
   uint64_t shoff = out.size();
   out.resize(out.size() + s.headers.size() * kShdrSize);
-  for (size_t i = 0; i < s.headers.size(); ++i) StoreShdr(out.data() + shoff + i * kShdrSize, s.headers[i]);
+  for (size_t i = 0; i < s.headers.size(); ++i)
+    StoreShdr(out.data() + shoff + i * kShdrSize, s.headers[i]);
   le::Store64(out.data() + 0x28, shoff);
   le::Store16(out.data() + 0x3C, uint16_t(s.headers.size()));
   return true;

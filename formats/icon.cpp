@@ -11,7 +11,6 @@ constexpr char kMagic[4] = {'I', 'C', 'O', '1'};
 constexpr int kMaxImages = 8;
 constexpr int kMaxSide = 256;
 
-
 }  // namespace
 
 bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) {
@@ -27,7 +26,8 @@ bool DecodeIcon(std::span<const uint8_t> bytes, std::vector<IconImage>& images) 
     img.width = le::Load16(bytes.data() + at);
     img.height = le::Load16(bytes.data() + at + 2);
     at += 4;
-    if (img.width < 1 || img.width > kMaxSide || img.height < 1 || img.height > kMaxSide) return false;
+    if (img.width < 1 || img.width > kMaxSide || img.height < 1 || img.height > kMaxSide)
+      return false;
     size_t n = size_t(img.width) * size_t(img.height) * 4;
     if (bytes.size() - at < n) return false;
     img.rgba.assign(bytes.begin() + at, bytes.begin() + at + n);

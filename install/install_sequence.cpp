@@ -23,26 +23,26 @@ struct PackRow {
   const char *subDirSuffix;  // dir := sampleDir + suffix in sampleSubDir first
   bool ensureDir;            // EnsureDirectory on dir before the row
   const char *packFileName;
-  char *unpackDir;           // null: the same as dir
-  const char *memberName;    // null: the whole pack
+  char *unpackDir;         // null: the same as dir
+  const char *memberName;  // null: the whole pack
   const char *logLabel;
   const char *statusText;
-  ULONG gate;                // check box that admits the row; 0: always
+  ULONG gate;  // check box that admits the row; 0: always
 };
 
 const PackRow kPackTable[] = {
-    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", installer.helpDir, "vorbex.hlp",
-     "Help in EXEPACK", "Unpacking help file", 0},
-    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", nullptr, nullptr, "EXEPACK",
-     "Unpacking executables", 0},
-    {RES_PACK_DOC, installer.installDir, nullptr, false, "doc.pk@", nullptr, nullptr, "DOCUMENTPACK",
-     "Unpacking Documentation", ID_DOCS_CHECK},
-    {RES_PACK_NELKA1, installer.sampleDir, nullptr, true, "nelka1.pk@", nullptr, nullptr, "NELKAPACK",
-     "Unpacking NELKA main files", ID_SAMPLE_CHECK},
-    {RES_PACK_NELKA2, installer.sampleSubDir, "\\csource", true, "nelka2.pk@", nullptr, nullptr, "NELKAPACK2",
-     "Unpacking NELKA csource files", ID_SAMPLE_CHECK},
-    {RES_PACK_NELKA3, installer.sampleSubDir, "\\dialogs", true, "nelka3.pk@", nullptr, nullptr, "NELKAPACK3",
-     "Unpacking NELKA dialog files", ID_SAMPLE_CHECK},
+    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", installer.helpDir,
+     "vorbex.hlp", "Help in EXEPACK", "Unpacking help file", 0},
+    {RES_PACK_EXECUTE, installer.installDir, nullptr, false, "execute.pk@", nullptr, nullptr,
+     "EXEPACK", "Unpacking executables", 0},
+    {RES_PACK_DOC, installer.installDir, nullptr, false, "doc.pk@", nullptr, nullptr,
+     "DOCUMENTPACK", "Unpacking Documentation", ID_DOCS_CHECK},
+    {RES_PACK_NELKA1, installer.sampleDir, nullptr, true, "nelka1.pk@", nullptr, nullptr,
+     "NELKAPACK", "Unpacking NELKA main files", ID_SAMPLE_CHECK},
+    {RES_PACK_NELKA2, installer.sampleSubDir, "\\csource", true, "nelka2.pk@", nullptr, nullptr,
+     "NELKAPACK2", "Unpacking NELKA csource files", ID_SAMPLE_CHECK},
+    {RES_PACK_NELKA3, installer.sampleSubDir, "\\dialogs", true, "nelka3.pk@", nullptr, nullptr,
+     "NELKAPACK3", "Unpacking NELKA dialog files", ID_SAMPLE_CHECK},
 };
 
 ULONG QueryCheck(HWND dialog, ULONG id) {
@@ -58,7 +58,7 @@ ULONG QueryCheck(HWND dialog, ULONG id) {
 struct PathTail {
   const char *dir;  // installer.installDir, helpDir or sampleDir
   const char *tail;
-  ULONG gate;       // check box that admits the steps forming it; 0: always
+  ULONG gate;  // check box that admits the steps forming it; 0: always
 };
 
 const PathTail kLongestPaths[] = {
@@ -107,8 +107,8 @@ int DirectoryFits(HWND dialog, const char *dir, const char *label) {
 
 int RunPackRow(HWND dialog, const PackRow &row) {
   if (row.subDirSuffix) {
-    int n = snprintf(installer.sampleSubDir, kDirSize, "%s%s", installer.sampleDir,
-                     row.subDirSuffix);
+    int n =
+        snprintf(installer.sampleSubDir, kDirSize, "%s%s", installer.sampleDir, row.subDirSuffix);
     // DirectoriesFit has refused a sample directory too long for this.
     if (n < 0 || n >= kDirSize) return DirectoryFits(dialog, installer.sampleDir, "NELKA");
   }
@@ -172,8 +172,8 @@ int EnsureDirectory(HWND dialog, const char *path) {
   FILEFINDBUF3 found;
   ULONG count = 1;
   // Anything of that name counts as present, whatever its kind.
-  if (length > 0 && DosFindFirst(probe, &dir, FILE_DIRECTORY | FILE_ARCHIVED, &found,
-                                 sizeof found, &count, FIL_STANDARD) == 0)
+  if (length > 0 && DosFindFirst(probe, &dir, FILE_DIRECTORY | FILE_ARCHIVED, &found, sizeof found,
+                                 &count, FIL_STANDARD) == 0)
     return 1;
   APIRET rc = DosCreateDir(path, nullptr);
   if (rc == 0) return 1;

@@ -39,8 +39,9 @@ bool HostPlace::OpenTarget(const std::string& target, bool& tree, Failure& failu
   if (IsBareDrive(target)) {
     if (root_.empty()) {
       failure = {rc::kInvalidParameter,
-                 target + " is a drive, which has no meaning for host paths: give a directory, "
-                          "or --root FOLDER to unpack every member at its stored path under FOLDER"};
+                 target +
+                     " is a drive, which has no meaning for host paths: give a directory, "
+                     "or --root FOLDER to unpack every member at its stored path under FOLDER"};
       return false;
     }
     if (!IsDirectory(root_, e)) {

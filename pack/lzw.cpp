@@ -27,7 +27,8 @@ constexpr size_t kSlack = 32;
 }
 
 [[noreturn]] void TooLong() {
-  throw FormatError(ErrorKind::Damaged, "damaged pack: decoded data is longer than the stated size");
+  throw FormatError(ErrorKind::Damaged,
+                    "damaged pack: decoded data is longer than the stated size");
 }
 
 // The childless table codes, in the order in which each became childless,
@@ -49,18 +50,30 @@ struct RecycleQueue {
   void PopHead() {
     uint16_t c = head;
     head = next[c];
-    if (head) prev[head] = 0; else tail = 0;
+    if (head)
+      prev[head] = 0;
+    else
+      tail = 0;
   }
   void Append(uint16_t c) {
     prev[c] = tail;
     next[c] = 0;
-    if (tail) next[tail] = c; else head = c;
+    if (tail)
+      next[tail] = c;
+    else
+      head = c;
     tail = c;
   }
   void Remove(uint16_t c) {
     uint16_t p = prev[c], n = next[c];
-    if (p) next[p] = n; else head = n;
-    if (n) prev[n] = p; else tail = p;
+    if (p)
+      next[p] = n;
+    else
+      head = n;
+    if (n)
+      prev[n] = p;
+    else
+      tail = p;
   }
 };
 
@@ -122,18 +135,30 @@ struct DecoderTable {
   }
   void PopHead() {
     head = e[head].next;
-    if (head) e[head].prev = 0; else tail = 0;
+    if (head)
+      e[head].prev = 0;
+    else
+      tail = 0;
   }
   void Append(unsigned c) {
     e[c].prev = tail;
     e[c].next = 0;
-    if (tail) e[tail].next = static_cast<uint16_t>(c); else head = static_cast<uint16_t>(c);
+    if (tail)
+      e[tail].next = static_cast<uint16_t>(c);
+    else
+      head = static_cast<uint16_t>(c);
     tail = static_cast<uint16_t>(c);
   }
   void Remove(unsigned c) {
     const uint16_t p = e[c].prev, n = e[c].next;
-    if (p) e[p].next = n; else head = n;
-    if (n) e[n].prev = p; else tail = p;
+    if (p)
+      e[p].next = n;
+    else
+      head = n;
+    if (n)
+      e[n].prev = p;
+    else
+      tail = p;
   }
 };
 
@@ -223,10 +248,10 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
   size_t at = 0;
   unsigned second = 0;
   bool haveSecond = false;
-  unsigned prev = 0;      // P, the code before; 0 before the first
-  uint32_t prevPos = 0;   // where P's string was written
+  unsigned prev = 0;     // P, the code before; 0 before the first
+  uint32_t prevPos = 0;  // where P's string was written
   uint32_t prevLen = 0;
-  uint32_t pos = 0;       // where the next string goes
+  uint32_t pos = 0;  // where the next string goes
   // w[x - base] is position x: the window [base, base + size).
   uint8_t* w = out.o;
   uint32_t base = out.base;
@@ -365,8 +390,8 @@ void LzwDecode(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t li
   out.resize(Decode(whole, buffer, limit, grow, stats));
 }
 
-size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
-                     DecodeStats* stats, const DecodeProgress& progress) {
+size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer, DecodeStats* stats,
+                     const DecodeProgress& progress) {
   if (buffer.size() < kLzwDecodeRoom) {
     throw std::invalid_argument("LzwDecodeInto: the buffer has no room behind the data");
   }
@@ -381,8 +406,8 @@ size_t LzwDecodeInto(std::span<const uint8_t> in, std::span<uint8_t> buffer,
   return Decode(whole, fixed, limit, cannotGrow, stats, &progress);
 }
 
-size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window,
-                         size_t limit, DecodeStats* stats) {
+size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window, size_t limit,
+                         DecodeStats* stats) {
   if (first.size() < kLzwWindowMin) {
     throw std::invalid_argument("LzwDecodeWindowed: the buffer is smaller than a window");
   }
@@ -488,8 +513,7 @@ std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats
   return out;
 }
 
-void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out,
-                     EncodeStats* stats) {
+void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out, EncodeStats* stats) {
   CodeWriter writer(out);
   EncodeStats local;
 
@@ -531,7 +555,8 @@ void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out,
     t.prefix[s] = static_cast<uint16_t>(code);
     t.last[s] = static_cast<uint8_t>(x);
     t.child[(code << 8) | x] = static_cast<uint16_t>(s);
-    if (code >= kFirstTableCode && t.children[code] == 0) t.queue.Remove(static_cast<uint16_t>(code));
+    if (code >= kFirstTableCode && t.children[code] == 0)
+      t.queue.Remove(static_cast<uint16_t>(code));
     ++t.children[code];
     t.children[s] = 0;
     t.queue.Append(static_cast<uint16_t>(s));

@@ -88,8 +88,8 @@ constexpr size_t kLzwWindowMin = size_t{256} << 10;
 // Decodes the pieces of one compressed region through the window, starting
 // in first; returns the decoded length. Errors as for LzwDecode; a buffer
 // smaller than kLzwWindowMin throws std::invalid_argument.
-size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window,
-                         size_t limit, DecodeStats* stats = nullptr);
+size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& window, size_t limit,
+                         DecodeStats* stats = nullptr);
 
 // Encodes data, the end code and padding included.
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats = nullptr);

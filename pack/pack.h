@@ -46,17 +46,17 @@ constexpr uint8_t kAttrArchived = 0x20;
 constexpr uint32_t kSizeUnknown = 1;
 
 struct Member {
-  uint32_t offset = 0;      // of the member's header
-  std::string storedPath;   // as stored, up to the first NUL of its field
-  uint16_t dosDate = 0;     // both 0: no time stamp
+  uint32_t offset = 0;     // of the member's header
+  std::string storedPath;  // as stored, up to the first NUL of its field
+  uint16_t dosDate = 0;    // both 0: no time stamp
   uint16_t dosTime = 0;
   uint8_t attributes = 0;
-  uint32_t eaOffset = 0;    // 0: no EA block
+  uint32_t eaOffset = 0;  // 0: no EA block
   uint32_t statedSize = 0;
   uint32_t nextOffset = 0;  // 0: the last member
   uint32_t dataBegin = 0;   // the compressed data: [dataBegin, dataEnd)
   uint32_t dataEnd = 0;
-  uint32_t end = 0;         // the member's end; an EA block is [eaOffset, end)
+  uint32_t end = 0;  // the member's end; an EA block is [eaOffset, end)
 
   bool HasTimeStamp() const { return dosDate != 0 || dosTime != 0; }
   bool SizeKnown() const { return statedSize != kSizeUnknown; }
@@ -103,7 +103,8 @@ class Reader {
 
   // Decodes a member's data and checks it against the stated size. Throws
   // FormatError.
-  void ReadData(const Member& member, std::vector<uint8_t>& out, DecodeStats* stats = nullptr) const;
+  void ReadData(const Member& member, std::vector<uint8_t>& out,
+                DecodeStats* stats = nullptr) const;
   std::vector<uint8_t> ReadData(const Member& member) const;
   // The same through a window (LzwDecodeWindowed), starting in first: the
   // data in pieces of a few MiB at most, whatever the member's size.

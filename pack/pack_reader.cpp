@@ -63,7 +63,8 @@ Reader::Reader(int fd) : fd_(fd) {
   ReadChain();
 }
 
-std::span<const uint8_t> Reader::Bytes(size_t offset, size_t n, std::vector<uint8_t>& scratch) const {
+std::span<const uint8_t> Reader::Bytes(size_t offset, size_t n,
+                                       std::vector<uint8_t>& scratch) const {
   if (fd_ < 0) return file_.subspan(offset, n);
   scratch.resize(n);
   ReadAt(fd_, scratch.data(), n, offset);
@@ -84,7 +85,8 @@ void Reader::ReadChain() {
       Damaged("the member header at offset " + std::to_string(offset) + " is cut short");
     }
     // The header and, when it fits, the name: one read for both.
-    const uint8_t* h = Bytes(offset, std::min<size_t>(available, kHeaderSize + 260), scratch).data();
+    const uint8_t* h =
+        Bytes(offset, std::min<size_t>(available, kHeaderSize + 260), scratch).data();
     if (!(h[0] == 0xA5 && h[1] == 0x96 && h[2] == 0xFE && h[3] == 0xFF)) {
       if (const char* variant = VariantName(h, available)) {
         throw FormatError(ErrorKind::Unsupported, std::string("unsupported PACK variant: ") +

@@ -20,7 +20,8 @@ void PackBuilder::Add(const NewMember& m) {
   std::vector<uint8_t>& out = out_;
   const size_t start = out.size();
   // The chain: the member before points at this one.
-  if (lastStart_ != SIZE_MAX) le::Store32(out.data() + lastStart_ + 20, static_cast<uint32_t>(start));
+  if (lastStart_ != SIZE_MAX)
+    le::Store32(out.data() + lastStart_ + 20, static_cast<uint32_t>(start));
   const size_t nameLength = m.storedPath.size() + 1;
   out.resize(start + kHeaderSize + nameLength, 0);
   out[start + 0] = 0xA5;
@@ -29,8 +30,8 @@ void PackBuilder::Add(const NewMember& m) {
   out[start + 3] = 0xFF;
   le::Store16(out.data() + start + 4, m.dosDate);
   le::Store16(out.data() + start + 6, m.dosTime);
-  out[start + 8] = m.attributes;  // followed by three zero bytes
-  le::Store32(out.data() + start + 12, 0);    // no EA block
+  out[start + 8] = m.attributes;            // followed by three zero bytes
+  le::Store32(out.data() + start + 12, 0);  // no EA block
   le::Store32(out.data() + start + 16, static_cast<uint32_t>(m.data.size()));
   le::Store16(out.data() + start + 24, static_cast<uint16_t>(nameLength));
   std::memcpy(out.data() + start + kHeaderSize, m.storedPath.data(), m.storedPath.size());

@@ -180,8 +180,7 @@ class TempFile {
   TempFile() = default;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  TempFile(TempFile&& other) noexcept
-      : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
+  TempFile(TempFile&& other) noexcept : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
     other.path_.clear();
   }
   TempFile& operator=(TempFile&&) = delete;
@@ -197,8 +196,8 @@ class TempFile {
     // named and held so that the next writer can tell a killed run's.
     std::string temp;
     fd_.Reset(temp_files::Create(slash == std::string::npos ? "."
-                                 : slash == 0 ? "/"
-                                              : hostPath.substr(0, slash),
+                                 : slash == 0               ? "/"
+                                                            : hostPath.substr(0, slash),
                                  temp_files::kUnpackPrefix, temp));
     if (!fd_) return errno;
     path_ = std::move(temp);
@@ -417,7 +416,9 @@ class PartWriter {
       lock.unlock();
       const int e = host_io::WriteAll(fd, bytes.data(), bytes.size());
       // Only a hint: the flush before the rename is what counts.
-      if (e == 0) sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+      if (e == 0)
+        sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()),
+                        SYNC_FILE_RANGE_WRITE);
       lock.lock();
       error_ = e;
       busy_ = false;
@@ -496,8 +497,8 @@ class MemberFile : public LzwWindow {
 };
 
 // Writes bytes to a temporary file beside hostPath and finishes it.
-int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
-               const FileStamp& stamp, TempFile& temp) {
+int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes, const FileStamp& stamp,
+               TempFile& temp) {
   if (int e = temp.Create(hostPath)) return e;
   if (int e = host_io::WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
   return temp.Finish(stamp);
@@ -577,7 +578,8 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     Reader reader(packFd.get());
     std::vector<const Member*> chosen;
     for (const Member& m : reader.members()) {
-      if (!options.haveMember || ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
+      if (!options.haveMember ||
+          ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
         chosen.push_back(&m);
       }
     }
@@ -595,8 +597,8 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       std::string why;
       if (!CheckStoredPath(chosen[i]->storedPath, paths[i], why)) {
         return Fail(output, rc::kInvalidName,
-                    options.pack + ": the member \"" + chosen[i]->storedPath + "\" is refused: " +
-                        why + "; nothing was unpacked");
+                    options.pack + ": the member \"" + chosen[i]->storedPath +
+                        "\" is refused: " + why + "; nothing was unpacked");
       }
     }
 
@@ -627,8 +629,9 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       const std::function<bool()> open = [&] {
         if (!place.PlaceMember(paths[i], false, host, display, failure)) return false;
         if (int c = CheckReplaceable(host)) {
-          failure = {c, "cannot replace " + display +
-                            (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
+          failure = {
+              c, "cannot replace " + display +
+                     (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
           return false;
         }
         placed = true;
@@ -640,10 +643,12 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       } catch (const MemberFileStopped&) {
         if (!placed) return failAfterCommit(failure.code, failure.message);
         const int e = createError ? createError : file.writeError();
-        return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
+        return failAfterCommit(WriteFailureCode(e),
+                               "cannot write " + display + ": " + std::strerror(e));
       }
       if (int e = temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes})) {
-        return failAfterCommit(WriteFailureCode(e), "cannot write " + display + ": " + std::strerror(e));
+        return failAfterCommit(WriteFailureCode(e),
+                               "cannot write " + display + ": " + std::strerror(e));
       }
       if (batch.Add(std::move(temp), std::move(host), std::move(display), m.storedPath)) {
         if (int c = commit()) return c;

@@ -72,8 +72,12 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define HWND_TOP ((HWND)3)
 #define HWND_BOTTOM ((HWND)4)
 
-typedef struct _POINTL { LONG x, y; } POINTL, *PPOINTL;
-typedef struct _RECTL { LONG xLeft, yBottom, xRight, yTop; } RECTL, *PRECTL;
+typedef struct _POINTL {
+  LONG x, y;
+} POINTL, *PPOINTL;
+typedef struct _RECTL {
+  LONG xLeft, yBottom, xRight, yTop;
+} RECTL, *PRECTL;
 typedef struct _QMSG {
   HWND hwnd;
   ULONG msg;
@@ -354,7 +358,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData, ULONG
    keeps locked, ERROR_ACCESS_DENIED, ERROR_INVALID_DATA for a damaged
    profile, ...), so that the message file has a text for it. */
 typedef ULONG ERRORID;
-#define ERRORIDERROR(errid) ((USHORT)((errid) & 0xFFFF))
+#define ERRORIDERROR(errid) ((USHORT)((errid)&0xFFFF))
 ERRORID WinGetLastError(HAB hab);
 
 /* ---- Control Program ---- */
@@ -493,7 +497,7 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
 /* Drive numbers: 1 = A. The map has bit 0 for A. */
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 /* The directory without drive and leading backslash; empty at the root.
-   *pcbBuf in: buffer size, out: bytes needed (with the terminator). */
+ *pcbBuf in: buffer size, out: bytes needed (with the terminator). */
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET DosSetCurrentDir(PCSZ pszDir);
 APIRET DosSetDefaultDisk(ULONG disknum);

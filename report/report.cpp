@@ -55,8 +55,8 @@ size_t FitMessageAndSuffix(char *message, size_t cbMessage, const char *suffix) 
     len = cut;
     // Blanks and line ends before the cut would stand between the shortened
     // message and its suffix.
-    while (len > 0 && (message[len - 1] == ' ' || message[len - 1] == '\r' ||
-                       message[len - 1] == '\n'))
+    while (len > 0 &&
+           (message[len - 1] == ' ' || message[len - 1] == '\r' || message[len - 1] == '\n'))
       --len;
   }
   memcpy(message + len, suffix, suffixLen);

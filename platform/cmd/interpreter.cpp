@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cmd/builtins.h"
 #include "common/ascii.h"
+#include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 

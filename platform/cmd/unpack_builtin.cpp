@@ -106,7 +106,8 @@ class Os2Place : public pack::UnpackPlace {
       return false;
     }
     if (rc != NO_ERROR) {
-      failure = {static_cast<int>(rc), "cannot use the target directory " + name + ": " + Explain(rc)};
+      failure = {static_cast<int>(rc),
+                 "cannot use the target directory " + name + ": " + Explain(rc)};
       return false;
     }
     if (!host_path::IsDirectory(r.host)) {
@@ -150,7 +151,8 @@ class Os2Place : public pack::UnpackPlace {
     if (isNew) {
       if (APIRET rc = folder->second.Load(at.host); rc != NO_ERROR) {
         folders_.erase(folder);
-        failure = {static_cast<int>(rc), "cannot read the directory " + at.full + ": " + Explain(rc)};
+        failure = {static_cast<int>(rc),
+                   "cannot read the directory " + at.full + ": " + Explain(rc)};
         return false;
       }
     }
@@ -161,7 +163,8 @@ class Os2Place : public pack::UnpackPlace {
     const std::string entry = exists ? *stored : name;
     const std::string full = at.full + "\\" + entry;
     if (full.size() > CCHMAXPATH - 1) {
-      failure = {ERROR_FILENAME_EXCED_RANGE, "cannot write " + full + ": " + Explain(ERROR_FILENAME_EXCED_RANGE)};
+      failure = {ERROR_FILENAME_EXCED_RANGE,
+                 "cannot write " + full + ": " + Explain(ERROR_FILENAME_EXCED_RANGE)};
       return false;
     }
     std::string path = host_path::Join(at.host, entry);
@@ -169,7 +172,8 @@ class Os2Place : public pack::UnpackPlace {
       if (!exists) {
         if (mkdir(path.c_str(), 0777) != 0) {
           const APIRET rc = ApiretFromErrno(errno, os2_errno::Context::kCreating);
-          failure = {static_cast<int>(rc), "cannot make the directory " + full + ": " + Explain(rc)};
+          failure = {static_cast<int>(rc),
+                     "cannot make the directory " + full + ": " + Explain(rc)};
           return false;
         }
         names.Add(entry);

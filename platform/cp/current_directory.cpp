@@ -100,8 +100,8 @@ APIRET DosSetDefaultDisk(ULONG disknum) {
     ResolvedPath path;
     std::string full = std::string(1, letter) + ":\\" + tracked;
     struct stat st;
-    if (ResolvePath(full, Lookup::Existing, path) == NO_ERROR && stat(path.host.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
+    if (ResolvePath(full, Lookup::Existing, path) == NO_ERROR &&
+        stat(path.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       target = path.host;
     }
   }

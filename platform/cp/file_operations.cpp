@@ -39,7 +39,8 @@ APIRET CopyContent(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiretFromErrno(errno);
     if (n == 0) return NO_ERROR;
-    if (APIRET rc = detail::WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR) return rc;
+    if (APIRET rc = detail::WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR)
+      return rc;
   }
 }
 
@@ -56,13 +57,15 @@ APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2) {
   ResolvedPath path;
   if (APIRET rc = ResolvePath(pszDirName, Lookup::ParentExists, path); rc != NO_ERROR) return rc;
   if (path.exists) return ERROR_ACCESS_DENIED;  // as the system answers for an existing entry
-  if (mkdir(path.host.c_str(), 0777) != 0) return ApiretFromErrno(errno, os2_errno::Context::kCreating);
+  if (mkdir(path.host.c_str(), 0777) != 0)
+    return ApiretFromErrno(errno, os2_errno::Context::kCreating);
   return NO_ERROR;
 }
 
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   if (pszSource == nullptr || pszTarget == nullptr) return ERROR_INVALID_PARAMETER;
-  if ((ulOptions & ~(DCPY_EXISTING | DCPY_APPEND | DCPY_FAILEAS)) != 0) return ERROR_INVALID_PARAMETER;
+  if ((ulOptions & ~(DCPY_EXISTING | DCPY_APPEND | DCPY_FAILEAS)) != 0)
+    return ERROR_INVALID_PARAMETER;
   ResolvedPath src, dst;
   if (APIRET rc = ResolvePath(pszSource, Lookup::Existing, src); rc != NO_ERROR) return rc;
   if (APIRET rc = ResolvePath(pszTarget, Lookup::ParentExists, dst); rc != NO_ERROR) return rc;
@@ -90,7 +93,8 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   bool dstExists = stat(target.c_str(), &dstSt) == 0;
   if (dstExists) {
     if (!S_ISREG(dstSt.st_mode)) return ERROR_ACCESS_DENIED;  // a folder, device or pipe stays
-    if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) return ERROR_SHARING_VIOLATION;
+    if (dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino)
+      return ERROR_SHARING_VIOLATION;
     if (!append && !(ulOptions & DCPY_EXISTING)) return ERROR_ACCESS_DENIED;
     if ((dstSt.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // a read-only target stays
     if (open_files::CheckNotOpen(target) != 0) return ERROR_SHARING_VIOLATION;
@@ -112,7 +116,8 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
     struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
     if (futimens(out.get(), times) != 0) return ApiretFromErrno(errno);
   }
-  mode_t mode = (append && dstExists ? dstSt.st_mode : srcSt.st_mode) & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  mode_t mode = (append && dstExists ? dstSt.st_mode : srcSt.st_mode) & 07777 &
+                ~static_cast<mode_t>(S_ISUID | S_ISGID);
   if (fchmod(out.get(), mode) != 0) return ApiretFromErrno(errno);
   if (fsync(out.get()) != 0) return ApiretFromErrno(errno);
   int fd = out.Release();
@@ -130,7 +135,8 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
 
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                       ULONG flOptions) {
-  if (pszPathName == nullptr || pInfoBuf == nullptr || flOptions != 0) return ERROR_INVALID_PARAMETER;
+  if (pszPathName == nullptr || pInfoBuf == nullptr || flOptions != 0)
+    return ERROR_INVALID_PARAMETER;
   if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
   FILESTATUS3 info;
@@ -151,7 +157,8 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
   } else {
     mode |= S_IWUSR;  // the owner's write bit is what the attribute stands for
   }
-  if (mode != (st.st_mode & 07777) && chmod(path.host.c_str(), mode) != 0) return ApiretFromErrno(errno);
+  if (mode != (st.st_mode & 07777) && chmod(path.host.c_str(), mode) != 0)
+    return ApiretFromErrno(errno);
   return NO_ERROR;
 }
 

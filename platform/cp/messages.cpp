@@ -39,8 +39,10 @@ constexpr Message kMessages[] = {
     {ERROR_WRITE_FAULT, "The system cannot write to the specified device."},
     {ERROR_READ_FAULT, "The system cannot read from the specified device."},
     {ERROR_GEN_FAILURE, "A device attached to the system is not functioning."},
-    {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
-    {ERROR_LOCK_VIOLATION, "The process cannot access the file because another process has locked a portion of it."},
+    {ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process."},
+    {ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of it."},
     {ERROR_HANDLE_EOF, "The end of the file was reached."},
     {ERROR_NOT_SUPPORTED, "The request is not supported."},
     {ERROR_FILE_EXISTS, "The file already exists."},
@@ -68,7 +70,8 @@ constexpr Message kMessages[] = {
     {ERROR_MR_INV_MSGF_FORMAT, "The message file is not in the correct format."},
     {ERROR_TIMEOUT, "The time-out period expired."},
     {ERROR_COMMAND_NOT_RECOGNIZED,
-     "The name specified is not recognized as an internal or external command, operable program or batch file."},
+     "The name specified is not recognized as an internal or external command, operable program or "
+     "batch file."},
 };
 
 constexpr std::string_view kMessageFile = "OSO001.MSG";
@@ -121,7 +124,8 @@ extern "C" APIRET DosGetMessage(PCHAR* pTable, ULONG cTable, PCHAR pBuf, ULONG c
   if (!ascii::EqualIgnoreCase(BaseName(pszFile), kMessageFile)) {
     rc = ERROR_MR_UN_ACC_MSGF;
     std::snprintf(head, sizeof head, "SYS%04u: ", static_cast<unsigned>(rc));
-    text = std::string(head) + "The system cannot find the message file " + std::string(BaseName(pszFile)) + ".";
+    text = std::string(head) + "The system cannot find the message file " +
+           std::string(BaseName(pszFile)) + ".";
   } else if (const char* found = MessageText(msgnum); found == nullptr) {
     rc = ERROR_MR_MID_NOT_FOUND;
     std::snprintf(head, sizeof head, "SYS%04u: ", static_cast<unsigned>(rc));

@@ -1,7 +1,5 @@
 // OS/2 path resolution: drive letters, the current directory, components
 // matched ignoring case, the system's length and name limits, wildcards.
-#include "platform/cp/system.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,11 +12,12 @@
 #include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
+#include "platform/cp/system.h"
 
 namespace os2 {
 namespace {
 
-constexpr size_t kMaxPath = CCHMAXPATH - 1;         // 259 characters
+constexpr size_t kMaxPath = CCHMAXPATH - 1;           // 259 characters
 constexpr size_t kMaxComponent = CCHMAXPATHCOMP - 1;  // 255 characters
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

@@ -23,7 +23,8 @@ namespace os2 {
 namespace {
 
 constexpr size_t kFixedPart = offsetof(FILEFINDBUF3, achName);
-constexpr ULONG kAttrBits = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+constexpr ULONG kAttrBits =
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
 struct FoundEntry {
   std::string name;
@@ -62,7 +63,7 @@ ULONG AttributesOf(const std::string& name, const struct stat& st) {
   }
   if ((st.st_mode & S_IWUSR) == 0) attr |= FILE_READONLY;
   if (!name.empty() && name[0] == '.') attr |= FILE_HIDDEN;  // the host's hidden files
-  return attr;  // the host has no system files
+  return attr;                                               // the host has no system files
 }
 
 void PackDateTime(time_t t, FDATE& date, FTIME& time) {
@@ -79,7 +80,8 @@ void PackDateTime(time_t t, FDATE& date, FTIME& time) {
     return;
   }
   date.value = static_cast<USHORT>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time.value = static_cast<USHORT>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
+  time.value =
+      static_cast<USHORT>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
 }
 
 ULONG Clamp32(long long v) {
@@ -140,7 +142,8 @@ APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
   if (!d) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
   while (dirent* e = readdir(d.get())) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || !ValidComponent(name) || name.size() > CCHMAXPATHCOMP - 1) continue;
+    if (name == "." || name == ".." || !ValidComponent(name) || name.size() > CCHMAXPATHCOMP - 1)
+      continue;
     if (!WildcardMatch(pattern, name)) continue;
     FoundEntry found;
     if (stat(host_path::Join(dir.host, name).c_str(), &found.st) != 0) continue;  // a dangling link
@@ -151,12 +154,14 @@ APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
     found.name = std::move(name);
     search.entries.push_back(std::move(found));
   }
-  std::sort(search.entries.begin(), search.entries.end(),
-            [](const FoundEntry& a, const FoundEntry& b) { return LessIgnoreCase(a.name, b.name); });
+  std::sort(
+      search.entries.begin(), search.entries.end(),
+      [](const FoundEntry& a, const FoundEntry& b) { return LessIgnoreCase(a.name, b.name); });
   if (search.entries.empty()) {
     // A plain name that is not there is a missing file; a pattern that
     // matches nothing leaves no more files.
-    return pattern.find_first_of("*?") == std::string::npos ? ERROR_FILE_NOT_FOUND : ERROR_NO_MORE_FILES;
+    return pattern.find_first_of("*?") == std::string::npos ? ERROR_FILE_NOT_FOUND
+                                                            : ERROR_NO_MORE_FILES;
   }
   return NO_ERROR;
 }

@@ -35,10 +35,10 @@ enum class Lookup {
 };
 
 struct ResolvedPath {
-  std::string host;   // host path; the last component in the case found, or as given when new
-  std::string full;   // full OS/2 path, "X:\A\B", components in stored case
+  std::string host;     // host path; the last component in the case found, or as given when new
+  std::string full;     // full OS/2 path, "X:\A\B", components in stored case
   bool exists = false;  // the last component exists
-  std::string name;   // the last component as given (ParentExists) or stored
+  std::string name;     // the last component as given (ParentExists) or stored
 };
 
 // Resolves an OS/2 path (drive letter optional, '\' or '/' separators,

@@ -22,7 +22,8 @@ APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
   };
   if (pBuf == nullptr || iStart == 0 || iStart > iLast) return ERROR_INVALID_PARAMETER;
   if (iLast > kTimeHigh) return ERROR_INVALID_PARAMETER;
-  if (static_cast<unsigned long long>(iLast - iStart + 1) * sizeof(ULONG) > cbBuf) return ERROR_BUFFER_OVERFLOW;
+  if (static_cast<unsigned long long>(iLast - iStart + 1) * sizeof(ULONG) > cbBuf)
+    return ERROR_BUFFER_OVERFLOW;
   std::vector<ULONG> values;
   for (ULONG i = iStart; i <= iLast; ++i) {
     switch (i) {
@@ -34,11 +35,14 @@ APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
       case kMsCount: {
         struct timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        values.push_back(static_cast<ULONG>(ts.tv_sec * 1000ULL + static_cast<unsigned long long>(ts.tv_nsec) / 1000000));
+        values.push_back(static_cast<ULONG>(ts.tv_sec * 1000ULL +
+                                            static_cast<unsigned long long>(ts.tv_nsec) / 1000000));
         break;
       }
       case kTimeLow: values.push_back(static_cast<ULONG>(time(nullptr))); break;
-      case kTimeHigh: values.push_back(static_cast<ULONG>(static_cast<unsigned long long>(time(nullptr)) >> 32)); break;
+      case kTimeHigh:
+        values.push_back(static_cast<ULONG>(static_cast<unsigned long long>(time(nullptr)) >> 32));
+        break;
       default: return ERROR_INVALID_PARAMETER;  // an index this system does not keep
     }
   }

@@ -1,8 +1,6 @@
 // The emulated system's root: the drive links, the seeded boot drive, the
 // boot drive letter, and the current drive and directory derived from the
 // host's working directory.
-#include "platform/cp/system.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,6 +19,7 @@
 #include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
+#include "platform/cp/system.h"
 
 namespace os2 {
 namespace {
@@ -49,7 +48,6 @@ SystemState& State() {
   static SystemState* state = new SystemState;  // lives until the process ends
   return *state;
 }
-
 
 std::string CurrentHostDir() {
   std::string buf(PATH_MAX, '\0');
@@ -172,7 +170,8 @@ APIRET CreateNewFile(const std::string& folder, const std::string& name, const s
   UniqueFd fd(mkstemp(tmpl.data()));
   if (!fd) return ApiretFromErrno(errno);
   APIRET rc = detail::WriteAll(fd.get(), bytes.data(), bytes.size());
-  if (rc == NO_ERROR) (void)fchmod(fd.get(), 0644);  // on failure it keeps mkstemp's owner-only mode
+  if (rc == NO_ERROR)
+    (void)fchmod(fd.get(), 0644);  // on failure it keeps mkstemp's owner-only mode
   if (close(fd.Release()) != 0 && rc == NO_ERROR) rc = ApiretFromErrno(errno);
   if (rc == NO_ERROR) {
     std::string target = host_path::Join(folder, name);
@@ -196,8 +195,10 @@ void RemoveTree(const std::string& path) {
       if (name == "." || name == "..") continue;
       std::string child = host_path::Join(path, name);
       struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
-      else unlink(child.c_str());
+      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        RemoveTree(child);
+      else
+        unlink(child.c_str());
     }
   }
   rmdir(path.c_str());
@@ -226,7 +227,8 @@ APIRET MakeSeededFolder(const std::string& folder, char letter) {
       renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) {
     return NO_ERROR;
   }
-  if (rc == NO_ERROR) rc = errno == EEXIST && host_path::IsDirectory(folder) ? NO_ERROR : ApiretFromErrno(errno);
+  if (rc == NO_ERROR)
+    rc = errno == EEXIST && host_path::IsDirectory(folder) ? NO_ERROR : ApiretFromErrno(errno);
   RemoveTree(tmpl);
   return rc;
 }
@@ -239,8 +241,8 @@ APIRET EnsureUnlocked() {
   }
   if (s.bootLetter == 0) {
     s.bootLetter = 'C';
-    if (const char* b = getenv("OS2_BOOT_DRIVE"); b != nullptr && ascii::IsLetter(b[0]) &&
-                                                  (b[1] == '\0' || (b[1] == ':' && b[2] == '\0'))) {
+    if (const char* b = getenv("OS2_BOOT_DRIVE");
+        b != nullptr && ascii::IsLetter(b[0]) && (b[1] == '\0' || (b[1] == ':' && b[2] == '\0'))) {
       s.bootLetter = ascii::Upper(b[0]);
     }
   }
@@ -296,7 +298,8 @@ std::string TrackedDir(char letter) {
 
 void SetTrackedDir(char letter, std::string dir) {
   std::lock_guard lock(State().mutex);
-  if (ascii::IsLetter(letter)) State().trackedDirs[static_cast<size_t>(ascii::Upper(letter) - 'A')] = std::move(dir);
+  if (ascii::IsLetter(letter))
+    State().trackedDirs[static_cast<size_t>(ascii::Upper(letter) - 'A')] = std::move(dir);
 }
 
 }  // namespace detail

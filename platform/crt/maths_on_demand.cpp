@@ -25,15 +25,15 @@ void* Resolve(const char* name) {
 
 }  // namespace
 
-#define VORBEX_MATHS1(name)                                                        \
-  extern "C" double name(double x) {                                               \
-    static auto real = reinterpret_cast<double (*)(double)>(Resolve(#name));      \
-    return real(x);                                                                \
+#define VORBEX_MATHS1(name)                                                  \
+  extern "C" double name(double x) {                                         \
+    static auto real = reinterpret_cast<double (*)(double)>(Resolve(#name)); \
+    return real(x);                                                          \
   }
-#define VORBEX_MATHS2(name)                                                        \
-  extern "C" double name(double x, double y) {                                     \
+#define VORBEX_MATHS2(name)                                                          \
+  extern "C" double name(double x, double y) {                                       \
     static auto real = reinterpret_cast<double (*)(double, double)>(Resolve(#name)); \
-    return real(x, y);                                                             \
+    return real(x, y);                                                               \
   }
 
 VORBEX_MATHS1(acos)

@@ -218,7 +218,8 @@ FILE* os2_fopen(const char* path, const char* mode) {
   }
   bool creates = (m->flags & O_CREAT) != 0;
   ResolvedPath resolved;
-  if (!ResolveForCrt(path, creates ? Lookup::ParentExists : Lookup::Existing, resolved)) return nullptr;
+  if (!ResolveForCrt(path, creates ? Lookup::ParentExists : Lookup::Existing, resolved))
+    return nullptr;
   if (resolved.name.empty()) {  // the root of a drive
     errno = EISDIR;
     return nullptr;
@@ -227,7 +228,8 @@ FILE* os2_fopen(const char* path, const char* mode) {
     // A read-only file is not opened for writing, whoever asks (the
     // host's super-user would be let through).
     struct stat st;
-    if (stat(resolved.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    if (stat(resolved.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0) {
       errno = EACCES;
       return nullptr;
     }

@@ -2,6 +2,8 @@
 // of the process.
 #include "platform/pm/backend.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "platform/cp/system.h"
 #include "platform/pm/headless/headless.h"
@@ -106,8 +106,9 @@ Backend* Start(const Candidate& c, std::string& whyNot) {
   }
   std::string reason;
   Backend* b = factory(reason);
-  if (!b) whyNot = std::string("the ") + c.title + " back end did not start" +
-                   (reason.empty() ? "" : ": " + reason);
+  if (!b)
+    whyNot = std::string("the ") + c.title + " back end did not start" +
+             (reason.empty() ? "" : ": " + reason);
   return b;
 }
 

@@ -80,9 +80,7 @@ using BackendFactory = Backend* (*)(std::string& whyNot);
 void RegisterBackend(const char* name, BackendFactory factory);
 
 struct BackendRegistration {
-  BackendRegistration(const char* name, BackendFactory factory) {
-    RegisterBackend(name, factory);
-  }
+  BackendRegistration(const char* name, BackendFactory factory) { RegisterBackend(name, factory); }
 };
 
 // The MBID_* a box of this style gives for its affirmative button (OK, Yes,

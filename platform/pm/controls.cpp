@@ -67,7 +67,8 @@ LONG Search(const Window& w, ULONG flags, LONG start, const char* text) {
     return caseSensitive ? a == b : ascii::EqualIgnoreCase(a, b);
   };
   auto matches = [&](std::string_view item) {
-    if (flags & LSS_PREFIX) return item.size() >= want.size() && same(item.substr(0, want.size()), want);
+    if (flags & LSS_PREFIX)
+      return item.size() >= want.size() && same(item.substr(0, want.size()), want);
     if (flags & LSS_SUBSTRING) {
       if (want.size() > item.size()) return false;
       for (size_t at = 0; at + want.size() <= item.size(); ++at)

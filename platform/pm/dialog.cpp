@@ -52,7 +52,8 @@ void FillRecord(Window& w, const TemplateItem& item, const ClassInfo& info, cons
   w.cx = u.X(item.cx);
   w.cy = u.Y(item.cy);
   for (const TemplatePresParam& pp : item.presParams)
-    w.presParams.push_back(PresParam{pp.id, std::vector<unsigned char>(pp.value.begin(), pp.value.end())});
+    w.presParams.push_back(
+        PresParam{pp.id, std::vector<unsigned char>(pp.value.begin(), pp.value.end())});
 }
 
 bool ValidTemplate(const DialogTemplate& dlg) {
@@ -73,7 +74,9 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                 PVOID pCreateParams) {
   // A parent or owner that is not a live window (a stale handle) gets no
   // dialog: the dialog would belong to nothing and never be reached.
-  auto live = [](HWND h) { return h == NULLHANDLE || h == HWND_DESKTOP || FindRecord(h) != nullptr; };
+  auto live = [](HWND h) {
+    return h == NULLHANDLE || h == HWND_DESKTOP || FindRecord(h) != nullptr;
+  };
   if (!live(hwndParent) || !live(hwndOwner)) return NULLHANDLE;
   std::span<const uint8_t> bytes;
   if (os2::res::Find(hmod, RT_DIALOG, idDlg, bytes) != NO_ERROR) return NULLHANDLE;
@@ -85,8 +88,8 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 
   Record& frame = NewRecord();
   const HWND hwnd = frame.w.handle;
-  FillRecord(frame.w, dlg.frame, ClassInfo{WindowClass::Frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc},
-             units);
+  FillRecord(frame.w, dlg.frame,
+             ClassInfo{WindowClass::Frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc}, units);
   frame.w.id = idDlg;
   frame.w.parent = hwndParent == NULLHANDLE ? HWND_DESKTOP : hwndParent;
   frame.w.owner = hwndOwner;
@@ -149,7 +152,8 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT flags = SHORT1FROMMP(mp1);
       USHORT vk = SHORT2FROMMP(mp2);
       if ((flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) && vk == VK_ESC) {
-        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return MRFROMLONG(TRUE);
       }
       return MRFROMLONG(FALSE);

@@ -39,7 +39,8 @@ InputResult Reach(HWND dialog, ULONG id, WindowClass cls, HWND& control) {
 
 InputResult UserSelect(HWND dialog, ULONG id, std::string_view text) {
   HWND list;
-  if (InputResult r = Reach(dialog, id, WindowClass::ListBox, list); r != InputResult::Done) return r;
+  if (InputResult r = Reach(dialog, id, WindowClass::ListBox, list); r != InputResult::Done)
+    return r;
   const Window& w = FindRecord(list)->w;
   for (size_t i = 0; i < w.items.size(); ++i) {
     if (w.items[i] == text) {

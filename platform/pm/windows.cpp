@@ -147,7 +147,9 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
   return r && r->w.enabled ? TRUE : FALSE;
 }
 
-BOOL WinShowWindow(HWND hwnd, BOOL fShow) { return SetVisible(hwnd, fShow != FALSE) ? TRUE : FALSE; }
+BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
+  return SetVisible(hwnd, fShow != FALSE) ? TRUE : FALSE;
+}
 
 BOOL WinIsWindowVisible(HWND hwnd) {
   Record* r = FindRecord(hwnd);

@@ -98,9 +98,7 @@ void CheckpointAtExit(const std::string& path) {
 
 }  // namespace
 
-std::string ProfilePath() {
-  return host_path::Join(RootDir(), "profile.sqlite");
-}
+std::string ProfilePath() { return host_path::Join(RootDir(), "profile.sqlite"); }
 
 ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   APIRET rc = EnsureSystem();

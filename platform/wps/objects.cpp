@@ -274,7 +274,8 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
   if (existing) {  // CO_REPLACEIFEXISTS: a new object takes the old one's place
     Statement remove(db, "DELETE FROM wps_objects WHERE id = ?1");
     if (remove.ok()) remove.BindInt(1, static_cast<long long>(existing->handle - kHandleBase));
-    if (!RunStatement(db, remove, "replace an object")) return Refuse(title, "the object cannot be saved");
+    if (!RunStatement(db, remove, "replace an object"))
+      return Refuse(title, "the object cannot be saved");
   }
 
   std::string physical;
@@ -301,7 +302,8 @@ HOBJECT Create(PCSZ className, PCSZ title, PCSZ setupText, PCSZ location, ULONG 
     }
     insert.BindText(7, physical);
   }
-  if (!RunStatement(db, insert, "save an object")) return Refuse(title, "the object cannot be saved");
+  if (!RunStatement(db, insert, "save an object"))
+    return Refuse(title, "the object cannot be saved");
   long long row = sqlite3_last_insert_rowid(db.handle());
   if (!db.Commit()) return Refuse(title, "the object cannot be saved");
   return static_cast<HOBJECT>(row) + kHandleBase;

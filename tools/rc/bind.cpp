@@ -20,7 +20,8 @@ std::span<const uint8_t> BoundTable(std::span<const uint8_t> exe) {
   switch (formats::FindSection(exe, formats::kResourceSection, table)) {
     case formats::SectionStatus::NotElf:
       throw Error("not an executable that can carry resources (64-bit little-endian ELF)");
-    case formats::SectionStatus::Damaged: throw Error("the executable's section header table is damaged");
+    case formats::SectionStatus::Damaged:
+      throw Error("the executable's section header table is damaged");
     case formats::SectionStatus::Missing: return {};
     case formats::SectionStatus::Found: break;
   }
@@ -56,7 +57,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
   std::string temp = path + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
-  if (!fd) throw Error(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
+  if (!fd)
+    throw Error(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
   auto fail = [&](const char* what, int e) {
     fd.Reset();
     ::unlink(temp.c_str());

@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
       std::string rule = MakeEscape(outExe) + ":";
       for (const auto& f : compiled.inputs) rule += " " + MakeEscape(f);
       rule += " " + MakeEscape(inExe) + "\n";
-      rc::WriteFileAtomically(depfile, {reinterpret_cast<const uint8_t*>(rule.data()), rule.size()}, 0644);
+      rc::WriteFileAtomically(depfile, {reinterpret_cast<const uint8_t*>(rule.data()), rule.size()},
+                              0644);
     }
   } catch (const rc::Error& e) {
     std::fprintf(stderr, "%s\n", e.what());

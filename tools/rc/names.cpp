@@ -14,11 +14,17 @@ struct Name {
 
 // Window classes are small integers carried in a pointer; the script uses
 // the integer.
-#define CLS(n) {#n, int64_t(uint32_t(uintptr_t(n)))}
-#define VAL(n) {#n, int64_t(n)}
+#define CLS(n) \
+  { #n, int64_t(uint32_t(uintptr_t(n))) }
+#define VAL(n) \
+  { #n, int64_t(n) }
 
 const Name kNames[] = {
-    CLS(WC_FRAME), CLS(WC_BUTTON), CLS(WC_STATIC), CLS(WC_ENTRYFIELD), CLS(WC_LISTBOX),
+    CLS(WC_FRAME),
+    CLS(WC_BUTTON),
+    CLS(WC_STATIC),
+    CLS(WC_ENTRYFIELD),
+    CLS(WC_LISTBOX),
     CLS(WC_MLE),
     VAL(DID_OK),
     VAL(DID_CANCEL),

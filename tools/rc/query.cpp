@@ -22,9 +22,9 @@ const char* ClassName(uint16_t classId) {
     PCSZ cls;
     const char* name;
   };
-  static const Name kNames[] = {{WC_FRAME, "FRAME"},           {WC_STATIC, "STATIC"},
-                                {WC_BUTTON, "BUTTON"},         {WC_ENTRYFIELD, "ENTRYFIELD"},
-                                {WC_LISTBOX, "LISTBOX"},       {WC_MLE, "MLE"}};
+  static const Name kNames[] = {{WC_FRAME, "FRAME"},     {WC_STATIC, "STATIC"},
+                                {WC_BUTTON, "BUTTON"},   {WC_ENTRYFIELD, "ENTRYFIELD"},
+                                {WC_LISTBOX, "LISTBOX"}, {WC_MLE, "MLE"}};
   for (const Name& n : kNames)
     if (uint16_t(uintptr_t(n.cls)) == classId) return n.name;
   return nullptr;
@@ -68,8 +68,8 @@ bool ListResources(const std::string& name, std::span<const uint8_t> exe, std::s
   for (const auto& e : table.entries) {
     bool good = formats::Crc32(file.subspan(e.offset, e.size)) == e.checksum;
     whole = whole && good;
-    Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id, (unsigned long long)(base + e.offset), e.size,
-            e.checksum, good ? "" : " DAMAGED");
+    Appendf(out, "%-6u %-6u %10llu %10u  %08x%s\n", e.type, e.id,
+            (unsigned long long)(base + e.offset), e.size, e.checksum, good ? "" : " DAMAGED");
   }
   return whole;
 }
@@ -101,7 +101,8 @@ void ListControls(std::span<const uint8_t> exe, std::optional<uint32_t> dialogId
       ItemLine("control", control.id, control, frame.cy, cell, out);
   }
   if (!found)
-    throw Error(dialogId ? "no dialog " + std::to_string(*dialogId) + " is bound" : "no dialog is bound");
+    throw Error(dialogId ? "no dialog " + std::to_string(*dialogId) + " is bound"
+                         : "no dialog is bound");
 }
 
 }  // namespace rc

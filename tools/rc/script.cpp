@@ -112,7 +112,8 @@ class Lexer {
   // Where a file named in fromFile is found: beside it, then in the
   // include directories.
   std::optional<std::string> Locate(const std::string& name, const std::string& fromFile) const {
-    if (!name.empty() && name[0] == '/') return IsRegularFile(name) ? std::optional(name) : std::nullopt;
+    if (!name.empty() && name[0] == '/')
+      return IsRegularFile(name) ? std::optional(name) : std::nullopt;
     std::string beside = host_path::Join(host_path::Parent(fromFile), name);
     if (IsRegularFile(beside)) return beside;
     for (const auto& dir : includeDirs_) {
@@ -133,12 +134,14 @@ class Lexer {
   };
   struct Condition {
     bool parentActive;
-    bool taking;     // this branch is taken
+    bool taking;  // this branch is taken
     bool seenElse;
     int line;
   };
 
-  bool Active() const { return conditions_.empty() || (conditions_.back().parentActive && conditions_.back().taking); }
+  bool Active() const {
+    return conditions_.empty() || (conditions_.back().parentActive && conditions_.back().taking);
+  }
 
   void SkipBlanks(Source& s) {
     while (s.pos < s.text.size()) {
@@ -302,7 +305,8 @@ class Lexer {
       if (!value.empty() && value[0] == '(')
         Fail(path, line, "#define " + macro + ": macros with arguments are not supported");
       Define d;
-      if (value.find_first_not_of(" \t\r") != std::string::npos) d.value = Evaluate(value, path, line);
+      if (value.find_first_not_of(" \t\r") != std::string::npos)
+        d.value = Evaluate(value, path, line);
       defines_[macro] = d;
       return;
     }
@@ -315,12 +319,14 @@ class Lexer {
       if (arg.size() >= 2 && (arg[0] == '"' || arg[0] == '<')) {
         char close = arg[0] == '"' ? '"' : '>';
         auto end = arg.find(close, 1);
-        if (end == std::string::npos) Fail(path, line, "#include name has no closing " + std::string(1, close));
+        if (end == std::string::npos)
+          Fail(path, line, "#include name has no closing " + std::string(1, close));
         file = arg.substr(1, end - 1);
       } else {
         Fail(path, line, "#include needs \"file\" or <file>");
       }
-      std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+      std::string base = file.substr(
+          file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
       if (ascii::EqualIgnoreCase(base, "os2.h")) return;  // its names are built in
       auto found = Locate(file, path);
       if (!found) Fail(path, line, "file not found: " + file);
@@ -333,7 +339,8 @@ class Lexer {
 
   static std::string FirstWord(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+      ++i;
     return text.substr(0, i);
   }
 
@@ -374,7 +381,8 @@ class Parser {
 
   void Expect(Tok kind, const char* what) {
     Token t = Next();
-    if (t.kind != kind) Fail(t.file, t.line, std::string("expected ") + what + ", found " + Describe(t));
+    if (t.kind != kind)
+      Fail(t.file, t.line, std::string("expected ") + what + ", found " + Describe(t));
   }
 
   // value := term ('|' term)*; term := ['NOT'] atom; atom := number | name | '(' value ')'
@@ -405,7 +413,8 @@ class Parser {
       Expect(Tok::RParen, "')'");
       return v;
     }
-    if (t.kind != Tok::Word) Fail(t.file, t.line, "expected a number or a name, found " + Describe(t));
+    if (t.kind != Tok::Word)
+      Fail(t.file, t.line, "expected a number or a name, found " + Describe(t));
     return WordValue(t);
   }
 
@@ -437,8 +446,10 @@ class Parser {
 
   static int64_t Number(const Token& t, std::string_view w) {
     std::string_view digits = w;
-    while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
-                               digits.back() == 'u') && w.size() - digits.size() < 2)
+    while (!digits.empty() &&
+           (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
+            digits.back() == 'u') &&
+           w.size() - digits.size() < 2)
       digits.remove_suffix(1);
     int base = 10;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
@@ -526,7 +537,8 @@ class ScriptCompiler {
 
  private:
   void MemoryOptions() {
-    static const char* kOptions[] = {"LOADONCALL", "PRELOAD", "MOVEABLE", "FIXED", "DISCARDABLE", "SEGALIGN"};
+    static const char* kOptions[] = {"LOADONCALL", "PRELOAD",     "MOVEABLE",
+                                     "FIXED",      "DISCARDABLE", "SEGALIGN"};
     for (;;) {
       bool any = false;
       for (const char* o : kOptions)
@@ -557,7 +569,8 @@ class ScriptCompiler {
     if (!found) Fail(name.file, name.line, "file not found: " + name.text);
     std::ifstream in(*found, std::ios::binary);
     if (!in) Fail(name.file, name.line, "cannot read '" + *found + "': " + std::strerror(errno));
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     if (in.bad()) Fail(name.file, name.line, "cannot read '" + *found + "'");
     if (data.size() > kMaxResourceSize) Fail(name.file, name.line, "file too large: " + name.text);
     out_.inputs.push_back(*found);
@@ -567,13 +580,13 @@ class ScriptCompiler {
   // BEGIN or {; gives the token so that a missing END can name it.
   Token Begin() {
     Token t = p_.Next();
-    if (t.kind == Tok::LBrace || (t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, "BEGIN"))) return t;
+    if (t.kind == Tok::LBrace || (t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, "BEGIN")))
+      return t;
     Fail(t.file, t.line, "expected BEGIN, found " + Describe(t));
   }
   bool AtEnd(const Token& begin) {
     const Token& t = p_.Peek();
-    if (t.kind == Tok::End)
-      Fail(begin.file, begin.line, "block has no END (unterminated block)");
+    if (t.kind == Tok::End) Fail(begin.file, begin.line, "block has no END (unterminated block)");
     return t.kind == Tok::RBrace || (t.kind == Tok::Word && ascii::EqualIgnoreCase(t.text, "END"));
   }
 
@@ -643,7 +656,8 @@ class ScriptCompiler {
         {"MLE", uintptr_t(WC_MLE), WS_TABSTOP | WS_VISIBLE, true},
         {"LISTBOX", uintptr_t(WC_LISTBOX), WS_TABSTOP | WS_VISIBLE, false},
         {"PUSHBUTTON", uintptr_t(WC_BUTTON), BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, true},
-        {"DEFPUSHBUTTON", uintptr_t(WC_BUTTON), BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE, true},
+        {"DEFPUSHBUTTON", uintptr_t(WC_BUTTON),
+         BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE, true},
         {"CHECKBOX", uintptr_t(WC_BUTTON), BS_CHECKBOX | WS_TABSTOP | WS_VISIBLE, true},
         {"AUTOCHECKBOX", uintptr_t(WC_BUTTON), BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, true},
     };
@@ -659,8 +673,9 @@ class ScriptCompiler {
       Token where = p_.Peek();
       int64_t cls = p_.Value();
       if ((cls & 0xFFFF0000) != 0xFFFF0000 || !KnownClass(uint16_t(cls)))
-        Fail(where.file, where.line, "the class must be one of WC_FRAME, WC_STATIC, WC_BUTTON, "
-                                     "WC_ENTRYFIELD, WC_LISTBOX, WC_MLE");
+        Fail(where.file, where.line,
+             "the class must be one of WC_FRAME, WC_STATIC, WC_BUTTON, "
+             "WC_ENTRYFIELD, WC_LISTBOX, WC_MLE");
       item.classId = uint16_t(cls);
       Comma();
       item.style = p_.Bits32();
@@ -728,14 +743,16 @@ class ScriptCompiler {
           le::Append32(pp.value, v);
         }
       } while (p_.Peek().kind == Tok::Comma && (p_.Next(), true));
-      if (pp.value.size() > 0xFFFF) Fail(p_.Peek().file, p_.Peek().line, "presentation parameter too long");
+      if (pp.value.size() > 0xFFFF)
+        Fail(p_.Peek().file, p_.Peek().line, "presentation parameter too long");
       item.presParams.push_back(std::move(pp));
     }
   }
 
   std::string Text() {
     Token t = p_.Next();
-    if (t.kind != Tok::String) Fail(t.file, t.line, "expected a text in quotes, found " + Describe(t));
+    if (t.kind != Tok::String)
+      Fail(t.file, t.line, "expected a text in quotes, found " + Describe(t));
     if (t.text.size() > 0xFFFF) Fail(t.file, t.line, "text too long");
     return t.text;
   }

@@ -106,7 +106,8 @@ class DialogWindow : public Fl_Double_Window {
       case FL_Up: position(x(), y() - step); return 1;
       case FL_Down: position(x(), y() + step); return 1;
       case FL_Escape: position(startX_, startY_); break;
-      case FL_Enter: case FL_KP_Enter: break;
+      case FL_Enter:
+      case FL_KP_Enter: break;
       default: return 1;  // nothing else happens while the frame moves
     }
     moving_ = false;
@@ -205,9 +206,9 @@ struct Control {
   HWND dialog = 0;
   WindowClass cls = WindowClass::Static;
   bool checkBox = false;
-  Fl_Widget* widget = nullptr;                 // owned by the dialog's window
-  std::unique_ptr<Fl_Text_Buffer> buffer;      // multi-line entry field
-  LONG originX = 0, originY = 0;               // widget offset from the control's rectangle
+  Fl_Widget* widget = nullptr;             // owned by the dialog's window
+  std::unique_ptr<Fl_Text_Buffer> buffer;  // multi-line entry field
+  LONG originX = 0, originY = 0;           // widget offset from the control's rectangle
 };
 
 struct Dialog {
@@ -431,7 +432,8 @@ class FltkBackend final : public Backend, private KeySink {
     d.window->end();
     d.window->copy_label(frame.text.c_str());
     d.window->xclass(kWindowClass);
-    d.window->callback(OnWindowClose, reinterpret_cast<void*>(static_cast<uintptr_t>(frame.handle)));
+    d.window->callback(OnWindowClose,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(frame.handle)));
     fltk::SetWindowIcons(*d.window);
     PlaceDialog(d, frame);
     dialogs_[frame.handle] = std::move(d);
@@ -460,8 +462,7 @@ class FltkBackend final : public Backend, private KeySink {
   void PlaceControl(Control& c, const Window& w) {
     const Dialog& d = dialogs_.at(c.dialog);
     const int top = d.height - (w.y + w.cy);
-    c.widget->resize(w.x - c.originX, top - c.originY, w.cx + 2 * c.originX,
-                     w.cy + 2 * c.originY);
+    c.widget->resize(w.x - c.originX, top - c.originY, w.cx + 2 * c.originX, w.cy + 2 * c.originY);
   }
 
   void AddControl(HWND dialog, const Window& w) {
@@ -470,11 +471,10 @@ class FltkBackend final : public Backend, private KeySink {
     c.dialog = dialog;
     c.cls = w.cls;
     const void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(w.handle));
-    const Fl_Color foreground = fltk::ColorFromIndex(
-        ForegroundColorIndex(w).value_or(CLR_DEFAULT), FL_FOREGROUND_COLOR);
+    const Fl_Color foreground =
+        fltk::ColorFromIndex(ForegroundColorIndex(w).value_or(CLR_DEFAULT), FL_FOREGROUND_COLOR);
     switch (w.cls) {
-      case WindowClass::Frame:
-        return;  // no nested dialogs
+      case WindowClass::Frame: return;  // no nested dialogs
       case WindowClass::Static:
         if ((w.style & 0x000Fu) == SS_GROUPBOX) {
           c.widget = new fltk::GroupBox(0, 0, 1, 1);
@@ -544,7 +544,10 @@ class FltkBackend final : public Backend, private KeySink {
     ApplyEnabled(placed, w);
     ApplyCheck(placed, w);
     if (auto* b = BrowserOf(w)) ApplyItems(*b, w);
-    if (w.visible) placed.widget->show(); else placed.widget->hide();
+    if (w.visible)
+      placed.widget->show();
+    else
+      placed.widget->hide();
   }
 
   // A dialog that comes up has the keyboard at its first usable control
@@ -579,8 +582,7 @@ class FltkBackend final : public Backend, private KeySink {
 
   static void ApplyText(Control& c, const Window& w) {
     switch (c.cls) {
-      case WindowClass::Frame:
-        break;
+      case WindowClass::Frame: break;
       case WindowClass::Static:
         if (auto* g = dynamic_cast<fltk::GroupBox*>(c.widget)) {
           g->SetText(w.text);
@@ -598,8 +600,7 @@ class FltkBackend final : public Backend, private KeySink {
         if (w.text != input->value()) input->value(w.text.c_str(), static_cast<int>(w.text.size()));
         break;
       }
-      case WindowClass::ListBox:
-        break;
+      case WindowClass::ListBox: break;
       case WindowClass::Mle: {
         const std::string shown = fltk::UnixLineEnds(w.text);
         // text() hands out a copy that is the caller's to free.
@@ -715,8 +716,7 @@ class FltkBackend final : public Backend, private KeySink {
         a.index = line - 1;
         break;
       }
-      default:
-        return;
+      default: return;
     }
     self.Queue(std::move(a));
   }

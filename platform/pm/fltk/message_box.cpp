@@ -139,8 +139,8 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   box.xclass("vorbex-install");
   box.callback(OnClose, &state);
   new BoxIcon(margin, margin, iconSize, icon);
-  auto* body = new PlainText(textX, margin, boxW - textX - margin, bodyH,
-                             FL_ALIGN_LEFT | FL_ALIGN_TOP);
+  auto* body =
+      new PlainText(textX, margin, boxW - textX - margin, bodyH, FL_ALIGN_LEFT | FL_ALIGN_TOP);
   body->SetText(shown);
   std::vector<ButtonData> data;
   data.reserve(buttons.size());  // no reallocation: the callbacks point into it

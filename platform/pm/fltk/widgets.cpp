@@ -327,7 +327,8 @@ void GroupBox::draw() {
   fl_color(parent() ? parent()->color() : FL_BACKGROUND_COLOR);
   fl_rectf(textX - pad, y(), std::min(textW, room) + 2 * pad, lineHeight);
   fl_color(TextColor(*this));
-  fl_draw(text_.c_str(), textX, y(), textW, lineHeight, FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
+  fl_draw(text_.c_str(), textX, y(), textW, lineHeight, FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr,
+          0);
   fl_pop_clip();
 }
 
@@ -385,8 +386,7 @@ void BoxIcon::draw() {
     fl_draw(text, x0, y0, s, s, FL_ALIGN_CENTER, nullptr, 0);
   };
   switch (kind_) {
-    case IconKind::kNone:
-      return;
+    case IconKind::kNone: return;
     case IconKind::kError: {
       fl_color(fl_rgb_color(200, 0, 0));
       fl_pie(x0, y0, s, s, 0, 360);

@@ -389,7 +389,8 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const std::string& scriptPath,
   if (!transcriptPath.empty()) {
     transcript = fopen(transcriptPath.c_str(), "we");
     if (!transcript) {
-      error = "cannot create the transcript " + transcriptPath + " (PM_TRANSCRIPT): " + strerror(errno);
+      error =
+          "cannot create the transcript " + transcriptPath + " (PM_TRANSCRIPT): " + strerror(errno);
       return nullptr;
     }
   }
@@ -402,7 +403,8 @@ std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment(std::string& error) 
   const char* screen = getenv("PM_SCREEN");
   int w = 1024, h = 768;
   if (screen && *screen && !ParseScreenSize(screen, w, h)) {
-    error = std::string("PM_SCREEN=") + screen + " is not a screen size WIDTHxHEIGHT (for example 1024x768)";
+    error = std::string("PM_SCREEN=") + screen +
+            " is not a screen size WIDTHxHEIGHT (for example 1024x768)";
     return nullptr;
   }
   return MakeHeadlessBackend(script ? script : "", transcript ? transcript : "", w, h, error);

@@ -65,8 +65,9 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
       std::max(1, std::min(cols - frameCols - margin, int(std::ceil(cxDu / kMinUnitsPerCol))));
   const int innerH =
       std::max(1, std::min(rows - frameRows - margin, int(std::ceil(cyDu / kMinUnitsPerRow))));
-  l.outer = Rect{std::max(0, (cols - innerW - frameCols) / 2), std::max(0, (rows - innerH - frameRows) / 2),
-                 innerW + frameCols, innerH + frameRows};
+  l.outer =
+      Rect{std::max(0, (cols - innerW - frameCols) / 2),
+           std::max(0, (rows - innerH - frameRows) / 2), innerW + frameCols, innerH + frameRows};
   l.inner = Rect{l.outer.x + (l.framed ? 1 : 0), l.outer.y + 1, innerW, innerH};
   l.titleRow = l.outer.y;
 
@@ -76,7 +77,7 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
 
   struct Placed {
     const Window* w;
-    Rect r;  // relative to inner
+    Rect r;                 // relative to inner
     double x0, y0, x1, y1;  // the template's rectangle, dialog units from the top left
   };
   std::vector<Placed> placed;
@@ -109,9 +110,15 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
       Rect& r = p.r;
       const Rect in{g.r.x + 1, g.r.y + 1, g.r.w - 2, g.r.h - 2};
       if (in.w < 1 || in.h < 1) continue;
-      if (r.x < in.x) { r.w -= in.x - r.x; r.x = in.x; }
+      if (r.x < in.x) {
+        r.w -= in.x - r.x;
+        r.x = in.x;
+      }
       if (r.Right() > in.Right()) r.w = in.Right() - r.x;
-      if (r.y < in.y) { r.h -= in.y - r.y; r.y = in.y; }
+      if (r.y < in.y) {
+        r.h -= in.y - r.y;
+        r.y = in.y;
+      }
       if (r.Bottom() > in.Bottom()) r.h = in.Bottom() - r.y;
       r.w = std::max(r.w, 1);
       r.h = std::max(r.h, 1);

@@ -26,10 +26,10 @@ constexpr int kMinCols = 80;
 constexpr int kMinRows = 24;
 
 struct DialogLayout {
-  Rect outer;       // all that is drawn: frame (when there is room) and title row
-  Rect inner;       // where the controls stand
+  Rect outer;  // all that is drawn: frame (when there is room) and title row
+  Rect inner;  // where the controls stand
   bool framed = false;
-  int titleRow = 0;  // the row of the title (the frame's top line when framed)
+  int titleRow = 0;               // the row of the title (the frame's top line when framed)
   std::map<HWND, Rect> controls;  // every visible control, in screen cells
 };
 

@@ -109,10 +109,12 @@ ULONG RunBox(Terminal& t, const std::function<void()>& drawBelow, std::string_vi
             if (std::towlower(wint_t(b.label[0])) == std::towlower(wint_t(k.ch))) return b.answer;
           }
           break;
-        case K::Tab: case K::Right: case K::Down: focus = (focus + 1) % buttons.size(); break;
-        case K::BackTab: case K::Left: case K::Up:
-          focus = (focus + buttons.size() - 1) % buttons.size();
-          break;
+        case K::Tab:
+        case K::Right:
+        case K::Down: focus = (focus + 1) % buttons.size(); break;
+        case K::BackTab:
+        case K::Left:
+        case K::Up: focus = (focus + buttons.size() - 1) % buttons.size(); break;
         case K::Click:
           for (size_t i = 0; i < buttons.size(); ++i) {
             if (l.buttons[i].Contains(k.x, k.y)) return buttons[i].answer;

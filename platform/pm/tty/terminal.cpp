@@ -86,7 +86,8 @@ void ReleaseStderr() {
 }
 
 void CaptureStderr(int outFd) {
-  struct stat err {}, out {};
+  struct stat err {
+  }, out{};
   if (fstat(STDERR_FILENO, &err) != 0 || fstat(outFd, &out) != 0) return;
   if (!S_ISCHR(err.st_mode) || err.st_rdev != out.st_rdev) return;
   const int capture = memfd_create("vorbex-stderr", MFD_CLOEXEC);
@@ -154,16 +155,25 @@ void AddReset(const char* capability) {
 }
 
 enum Pair : short {
-  kScreenPair = 1, kDialogPair, kFieldPair, kFocusPair, kSelectedFocusPair, kDisabledPair,
-  kErrorPair, kWarningPair, kFirstTextPair,  // then one per curses colour on the dialog's face
+  kScreenPair = 1,
+  kDialogPair,
+  kFieldPair,
+  kFocusPair,
+  kSelectedFocusPair,
+  kDisabledPair,
+  kErrorPair,
+  kWarningPair,
+  kFirstTextPair,  // then one per curses colour on the dialog's face
 };
 
 // PM's colour indexes as the eight colours of a terminal; the light ones bold.
 bool CursesColour(long pm, short& colour, bool& bright) {
   bright = false;
   switch (pm) {
-    case CLR_BLACK: case CLR_DARKGRAY: colour = COLOR_BLACK; return true;
-    case CLR_WHITE: case CLR_PALEGRAY: colour = COLOR_WHITE; return true;
+    case CLR_BLACK:
+    case CLR_DARKGRAY: colour = COLOR_BLACK; return true;
+    case CLR_WHITE:
+    case CLR_PALEGRAY: colour = COLOR_WHITE; return true;
     case CLR_BLUE: bright = true; [[fallthrough]];
     case CLR_DARKBLUE: colour = COLOR_BLUE; return true;
     case CLR_RED: bright = true; [[fallthrough]];
@@ -200,7 +210,8 @@ attr_t Attributes(Look look, bool colour, short& pair) {
     case Look::Screen: pair = kScreenPair; return A_NORMAL;
     case Look::Dialog: pair = kDialogPair; return A_NORMAL;
     case Look::Title: pair = kFieldPair; return A_BOLD;
-    case Look::Field: case Look::Pane: pair = kFieldPair; return A_NORMAL;
+    case Look::Field:
+    case Look::Pane: pair = kFieldPair; return A_NORMAL;
     case Look::FieldFocus: pair = kFocusPair; return A_BOLD;
     case Look::Selected: pair = kFocusPair; return A_NORMAL;
     case Look::SelectedFocus: pair = kSelectedFocusPair; return A_BOLD;
@@ -232,7 +243,8 @@ void SetLook(Look look, bool colour, long pmColour) {
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term, std::string& whyNot) {
+std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
+                                         std::string& whyNot) {
   if (isOpen) {
     whyNot = "the terminal is in use already";
     return nullptr;
@@ -390,10 +402,14 @@ Key Terminal::Read() {
       case KEY_DOWN: k.kind = K::Down; break;
       case KEY_LEFT: k.kind = K::Left; break;
       case KEY_RIGHT: k.kind = K::Right; break;
-      case KEY_HOME: case KEY_A1: k.kind = K::Home; break;
-      case KEY_END: case KEY_C1: k.kind = K::End; break;
-      case KEY_PPAGE: case KEY_A3: k.kind = K::PageUp; break;
-      case KEY_NPAGE: case KEY_C3: k.kind = K::PageDown; break;
+      case KEY_HOME:
+      case KEY_A1: k.kind = K::Home; break;
+      case KEY_END:
+      case KEY_C1: k.kind = K::End; break;
+      case KEY_PPAGE:
+      case KEY_A3: k.kind = K::PageUp; break;
+      case KEY_NPAGE:
+      case KEY_C3: k.kind = K::PageDown; break;
       case KEY_BTAB: k.kind = K::BackTab; break;
       case KEY_ENTER: k.kind = K::Enter; break;
       case KEY_BACKSPACE: k.kind = K::Backspace; break;
@@ -415,9 +431,11 @@ Key Terminal::Read() {
   }
   switch (ch) {
     case L'\t': k.kind = K::Tab; break;
-    case L'\r': case L'\n': k.kind = K::Enter; break;
+    case L'\r':
+    case L'\n': k.kind = K::Enter; break;
     case 0x1B: k.kind = K::Escape; break;
-    case 0x7F: case 0x08: k.kind = K::Backspace; break;
+    case 0x7F:
+    case 0x08: k.kind = K::Backspace; break;
     case 0x0C: k.kind = K::Redraw; break;
     default:
       if (ch >= 0x20 && !(ch >= 0x80 && ch < 0xA0)) {

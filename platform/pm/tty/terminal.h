@@ -17,25 +17,43 @@ namespace pm::tty {
 // How a cell is drawn; each maps to colours, or to attributes on a
 // terminal without colours.
 enum class Look {
-  Screen,             // the terminal round the dialog
-  Dialog,             // the dialog's face, its texts and frame lines
-  Title,              // the dialog's title
-  Field,              // an entry field
-  Pane,               // the face of a list or multi-line field
-  FieldFocus,         // an entry field with the keyboard
-  Selected,           // the selected entry of a list without the keyboard
-  SelectedFocus,      // the selected entry of a list with the keyboard
-  Button,             // a push button or check box
-  ButtonFocus,        // one with the keyboard
-  Disabled,           // a control that takes no input
-  ErrorTitle,         // the title of an error box
-  WarningTitle,       // the title of a warning box
+  Screen,         // the terminal round the dialog
+  Dialog,         // the dialog's face, its texts and frame lines
+  Title,          // the dialog's title
+  Field,          // an entry field
+  Pane,           // the face of a list or multi-line field
+  FieldFocus,     // an entry field with the keyboard
+  Selected,       // the selected entry of a list without the keyboard
+  SelectedFocus,  // the selected entry of a list with the keyboard
+  Button,         // a push button or check box
+  ButtonFocus,    // one with the keyboard
+  Disabled,       // a control that takes no input
+  ErrorTitle,     // the title of an error box
+  WarningTitle,   // the title of a warning box
 };
 
 struct Key {
   enum class Kind {
-    None, Char, Tab, BackTab, Enter, Escape, Up, Down, Left, Right, Home, End, PageUp, PageDown,
-    Backspace, Delete, Redraw, Click, WheelUp, WheelDown,
+    None,
+    Char,
+    Tab,
+    BackTab,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Backspace,
+    Delete,
+    Redraw,
+    Click,
+    WheelUp,
+    WheelDown,
   };
   Kind kind = Kind::None;
   wchar_t ch = 0;    // Char

@@ -113,7 +113,8 @@ std::vector<std::wstring> Wrap(std::wstring_view text, int width) {
       while (!head.empty() && (head.back() == L' ' || head.back() == L'\t')) head.remove_suffix(1);
       lines.emplace_back(head);
       line.remove_prefix(cut);
-      while (!line.empty() && (line.front() == L' ' || line.front() == L'\t')) line.remove_prefix(1);
+      while (!line.empty() && (line.front() == L' ' || line.front() == L'\t'))
+        line.remove_prefix(1);
     }
   };
   size_t start = 0;

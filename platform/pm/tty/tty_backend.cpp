@@ -115,7 +115,8 @@ class TtyBackend final : public Backend {
   }
 
   ULONG RunMessageBox(HWND, std::string_view text, std::string_view caption, ULONG style) override {
-    const ULONG answer = tty::RunBox(*term_, [this] { DrawAll(false); }, text, caption, style);
+    const ULONG answer = tty::RunBox(
+        *term_, [this] { DrawAll(false); }, text, caption, style);
     Render(false);  // the box is gone from the screen before the next step
     return answer;
   }
@@ -245,7 +246,8 @@ class TtyBackend final : public Backend {
         if (k.ch != L' ') return false;
         key = pm::ListKey::Space;
         break;
-      case K::Left: case K::Right:
+      case K::Left:
+      case K::Right:
         v.column += k.kind == K::Right ? 1 : -1;
         v.column = std::max(v.column, 0);
         dirty_ = true;
@@ -276,10 +278,22 @@ class TtyBackend final : public Backend {
     std::wstring text = tty::Decode(w.text);
     int cursor = std::clamp(v.cursor, 0, int(text.size()));
     switch (k.kind) {
-      case K::Left: v.cursor = std::max(cursor - 1, 0); dirty_ = true; return false;
-      case K::Right: v.cursor = std::min(cursor + 1, int(text.size())); dirty_ = true; return false;
-      case K::Home: v.cursor = 0; dirty_ = true; return false;
-      case K::End: v.cursor = int(text.size()); dirty_ = true; return false;
+      case K::Left:
+        v.cursor = std::max(cursor - 1, 0);
+        dirty_ = true;
+        return false;
+      case K::Right:
+        v.cursor = std::min(cursor + 1, int(text.size()));
+        dirty_ = true;
+        return false;
+      case K::Home:
+        v.cursor = 0;
+        dirty_ = true;
+        return false;
+      case K::End:
+        v.cursor = int(text.size());
+        dirty_ = true;
+        return false;
       case K::Backspace:
         if (cursor == 0) return false;
         text.erase(size_t(cursor - 1), 1);
@@ -339,9 +353,7 @@ class TtyBackend final : public Backend {
         UserSelectIndex(hit, index);
         return true;
       }
-      case WindowClass::EntryField:
-        v.cursor = v.first + (x - r.x);
-        return false;
+      case WindowClass::EntryField: v.cursor = v.first + (x - r.x); return false;
       default: return false;
     }
   }
@@ -371,7 +383,8 @@ const BackendRegistration registration("tty", Create);
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTtyBackend(int inFd, int outFd, const char* term, std::string& whyNot) {
+std::unique_ptr<Backend> MakeTtyBackend(int inFd, int outFd, const char* term,
+                                        std::string& whyNot) {
   std::unique_ptr<Terminal> t = Terminal::Open(inFd, outFd, term, whyNot);
   if (!t) return nullptr;
   return std::make_unique<TtyBackend>(std::move(t));

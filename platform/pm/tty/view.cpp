@@ -44,14 +44,17 @@ void DrawEntryField(Terminal& t, const Window& w, const Rect& r, ControlView& v,
   v.cursor = std::clamp(v.cursor, 0, length);
   // The cursor stays in view, one cell kept free after the text for it.
   if (v.cursor < v.first) v.first = v.cursor;
-  while (v.first < v.cursor && Columns(std::wstring_view(text).substr(size_t(v.first), size_t(v.cursor - v.first))) >= r.w)
+  while (v.first < v.cursor && Columns(std::wstring_view(text).substr(
+                                   size_t(v.first), size_t(v.cursor - v.first))) >= r.w)
     ++v.first;
   v.first = std::clamp(v.first, 0, length);
   const Look look = !w.enabled ? Look::Disabled : focused ? Look::FieldFocus : Look::Field;
   t.Fill(r, look);
   t.Put(r.x, r.y, std::wstring_view(text).substr(size_t(v.first)), r.w, look);
   if (focused && cursor) {
-    t.ShowCursorAt(r.x + Columns(std::wstring_view(text).substr(size_t(v.first), size_t(v.cursor - v.first))), r.y);
+    t.ShowCursorAt(
+        r.x + Columns(std::wstring_view(text).substr(size_t(v.first), size_t(v.cursor - v.first))),
+        r.y);
   }
 }
 
@@ -69,8 +72,8 @@ void DrawCheckBox(Terminal& t, const Window& w, const Rect& r, bool focused) {
   const Look markLook = !w.enabled ? Look::Disabled : focused ? Look::ButtonFocus : Look::Button;
   t.Put(r.x, r.y, mark, r.w, markLook);
   if (!w.text.empty() && r.w > 4) {
-    t.Put(r.x + 4, r.y, Fit(Decode(w.text), r.w - 4), r.w - 4, w.enabled ? Look::Dialog : Look::Disabled,
-          Colour(w));
+    t.Put(r.x + 4, r.y, Fit(Decode(w.text), r.w - 4), r.w - 4,
+          w.enabled ? Look::Dialog : Look::Disabled, Colour(w));
   }
 }
 
@@ -92,7 +95,10 @@ struct Face {
   Look frame, base;
 };
 Face DrawFace(Terminal& t, const Window& w, const Rect& r, bool focused) {
-  Face f{Inside(w, r), !w.enabled ? Look::Disabled : focused ? Look::Title : Look::Dialog,
+  Face f{Inside(w, r),
+         !w.enabled ? Look::Disabled
+         : focused  ? Look::Title
+                    : Look::Dialog,
          w.enabled ? Look::Pane : Look::Disabled};
   if (Framed(w, r)) t.Frame(r, f.frame);
   t.Fill(f.in, f.base);
@@ -122,7 +128,8 @@ void DrawList(Terminal& t, const Window& w, const Rect& r, ControlView& v, bool 
     Look look = base;
     if (i == w.selection && w.enabled) look = focused ? Look::SelectedFocus : Look::Selected;
     t.Fill(Rect{in.x, in.y + row, in.w, 1}, look);
-    std::wstring_view shown = std::wstring_view(item).substr(std::min(item.size(), size_t(v.column)));
+    std::wstring_view shown =
+        std::wstring_view(item).substr(std::min(item.size(), size_t(v.column)));
     t.Put(in.x, in.y + row, shown, in.w, look);
   }
   if (Framed(w, r)) ScrollMarks(t, r, v.first > 0, v.first + in.h < count, frameLook);
@@ -163,7 +170,8 @@ void DrawDialog(Terminal& t, const Window& frame, const DialogLayout& l, DialogS
     t.Frame(l.outer, Look::Dialog);
     const std::wstring band = L" " + title + L" ";
     std::wstring_view fits = Fit(band, l.outer.w - 2);
-    t.Put(l.outer.x + (l.outer.w - Columns(fits)) / 2, l.titleRow, fits, l.outer.w - 2, Look::Title);
+    t.Put(l.outer.x + (l.outer.w - Columns(fits)) / 2, l.titleRow, fits, l.outer.w - 2,
+          Look::Title);
   } else {
     const Rect bar{l.outer.x, l.titleRow, l.outer.w, 1};
     t.Fill(bar, Look::Title);
@@ -210,7 +218,8 @@ void DrawTooSmall(Terminal& t) {
   t.Fill(Rect{0, 0, cols, rows}, Look::Screen);
   const std::wstring lines[] = {
       L"The terminal is " + std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L".",
-      L"The installer needs at least " + std::to_wstring(kMinCols) + L" x " + std::to_wstring(kMinRows) + L":",
+      L"The installer needs at least " + std::to_wstring(kMinCols) + L" x " +
+          std::to_wstring(kMinRows) + L":",
       L"make the terminal larger, or press Escape to cancel.",
   };
   const int top = std::max(0, rows / 2 - 1);

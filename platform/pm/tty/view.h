@@ -12,12 +12,12 @@
 namespace pm::tty {
 
 struct ControlView {
-  int cursor = 0;          // entry field: the cursor, in characters
-  int first = 0;           // entry field: first character shown; list: first entry; MLE: first line
-  int column = 0;          // list: first column shown (horizontal scrolling)
+  int cursor = 0;  // entry field: the cursor, in characters
+  int first = 0;   // entry field: first character shown; list: first entry; MLE: first line
+  int column = 0;  // list: first column shown (horizontal scrolling)
   LONG shownSelection = LIT_NONE - 1;  // list: the selection last brought into view
-  int lines = 0;           // MLE: lines of the wrapped text at the last drawing
-  int page = 1;            // list, MLE: entries or lines shown at once
+  int lines = 0;                       // MLE: lines of the wrapped text at the last drawing
+  int page = 1;                        // list, MLE: entries or lines shown at once
 };
 
 struct DialogState {
