@@ -2,6 +2,7 @@
 // boot drive letter, and the current drive and directory derived from the
 // host's working directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "common/ascii.h"
 #include "common/host_path.h"
@@ -214,9 +216,26 @@ mode_t CurrentUmask() {
 // DESKTOP. The content is made in a hidden folder beside it and renamed into
 // place whole, so a drive_c that exists is complete, a crash leaves none,
 // and of two first starts one seeds and the other uses its result.
+// The hidden folder is named after its writer's process (".~seed-drive_c.
+// PID-XXXXXX"); one left by a writer that is gone (killed while seeding) is
+// removed by the next start that seeds.
 APIRET MakeSeededFolder(const std::string& folder, char letter) {
-  size_t slash = folder.find_last_of('/');
-  std::string tmpl = folder.substr(0, slash + 1) + ".~seed-" + folder.substr(slash + 1) + ".XXXXXX";
+  const size_t slash = folder.find_last_of('/');
+  const std::string parent = folder.substr(0, slash + 1);
+  const std::string prefix = ".~seed-" + folder.substr(slash + 1) + ".";
+  if (UniqueDir d(opendir(parent.c_str())); d) {
+    while (const dirent* e = readdir(d.get())) {
+      std::string_view name = e->d_name;
+      if (name.substr(0, prefix.size()) != prefix) continue;
+      char* end = nullptr;
+      const long pid = strtol(e->d_name + prefix.size(), &end, 10);
+      if (pid <= 0 || *end != '-') continue;
+      // A writer that runs (or one of another user, EPERM) keeps its folder.
+      if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      RemoveTree(parent + e->d_name);
+    }
+  }
+  std::string tmpl = parent + prefix + std::to_string(getpid()) + "-XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr) return ApiretFromErrno(errno);
   APIRET rc = chmod(tmpl.c_str(), 0777 & ~CurrentUmask()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
   if (rc == NO_ERROR) rc = CreateNewFile(tmpl, "CONFIG.SYS", SeededConfigSys(letter));

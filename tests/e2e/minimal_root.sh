@@ -42,20 +42,20 @@ if ! unshare --mount --fork sh -c 'mount -t proc proc "$0/proc"' "$T/probe" 2>/d
 fi
 
 R=$T/root
-mkdir -p "$R/proc" "$R/tmp" "$R/home" "$R/work"
+mkdir -p "$R/proc" "$R/tmp" "$R/home" "$R/srv"
 loader=$(readelf -l "$INSTALLER" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')
 libc=$(ldd "$INSTALLER" | awk '$1 == "libc.so.6" { print $3 }')
 [ -n "$loader" ] && [ -n "$libc" ] || { echo "cannot find the loader and libc" >&2; exit 1; }
 mkdir -p "$R$(dirname "$loader")" "$R$(dirname "$libc")"
 cp -L "$loader" "$R$loader"
 cp -L "$libc" "$R$libc"
-cp "$INSTALLER" "$R/work/vorbex-install"
-cp "$SCRIPT" "$R/work/install.script"
+cp "$INSTALLER" "$R/srv/vorbex-install"
+cp "$SCRIPT" "$R/srv/install.script"
 check "the root holds four files" [ "$(find "$R" -type f | wc -l)" = 4 ]
 
 # inside ENV...: runs the installer in the root (working folder /) with
 # these variables and no others; leaves $T/status and $T/stderr.
-inside() { inside_run /work/vorbex-install "$@"; }
+inside() { inside_run /srv/vorbex-install "$@"; }
 inside_run() {  # PROGRAM ENV...
   local program=$1 rc=0
   shift
@@ -65,21 +65,21 @@ inside_run() {  # PROGRAM ENV...
   echo "$rc" > "$T/status"
 }
 
-inside HOME=/home OS2_ROOT=/work/os2 OS2_SLEEP_SCALE=0 PM_UI=headless \
-  PM_SCRIPT=/work/install.script PM_TRANSCRIPT=/work/transcript
+inside HOME=/home OS2_ROOT=/srv/os2 OS2_SLEEP_SCALE=0 PM_UI=headless \
+  PM_SCRIPT=/srv/install.script PM_TRANSCRIPT=/srv/transcript
 check "headless install: exit status 0 ($(cat "$T/stderr"))" [ "$(cat "$T/status")" = 0 ]
-check "the transcript ends with exit 0" [ "$(tail -n 1 "$R/work/transcript" 2>/dev/null)" = "exit 0" ]
+check "the transcript ends with exit 0" [ "$(tail -n 1 "$R/srv/transcript" 2>/dev/null)" = "exit 0" ]
 check "the log says the install ended" grep -q "Installation ended successfully" "$R/install.log"
-check "the program is installed" [ -n "$(find "$R/work/os2/drive_c" -iname VORBEX.EXE -type f)" ]
-check "the profile was written" [ -s "$R/work/os2/profile.sqlite" ]
+check "the program is installed" [ -n "$(find "$R/srv/os2/drive_c" -iname VORBEX.EXE -type f)" ]
+check "the profile was written" [ -s "$R/srv/os2/profile.sqlite" ]
 
 if [ "$WINDOW" = 1 ]; then
-  inside HOME=/home OS2_ROOT=/work/os2 PM_UI=fltk DISPLAY=:0
+  inside HOME=/home OS2_ROOT=/srv/os2 PM_UI=fltk DISPLAY=:0
   check "PM_UI=fltk: exit status 1" [ "$(cat "$T/status")" = 1 ]
   check "PM_UI=fltk: names the missing library ($(head -n 1 "$T/stderr"))" \
     grep -qE 'the library lib[A-Za-z0-9]+\.so\.[0-9]+ is missing' "$T/stderr"
 
-  inside HOME=/home OS2_ROOT=/work/os2 DISPLAY=:0
+  inside HOME=/home OS2_ROOT=/srv/os2 DISPLAY=:0
   check "PM_UI unset: exit status 1" [ "$(cat "$T/status")" = 1 ]
   check "PM_UI unset: the window was tried" grep -q 'is missing' "$T/stderr"
   check "PM_UI unset: then the terminal" grep -q 'not both a terminal' "$T/stderr"
@@ -92,9 +92,9 @@ if [ -n "$SEAM_TEST" ]; then
   [ -n "$libm" ] && cp -L "$libm" "$R$libm"
   mkdir -p "$R$(dirname "$SEAM_OBJECT")"
   cp "$SEAM_OBJECT" "$R$SEAM_OBJECT"
-  cp "$SEAM_TEST" "$R/work/seam-test"
+  cp "$SEAM_TEST" "$R/srv/seam-test"
   check "no C++ runtime in the root" [ -z "$(find "$R" -name 'libstdc++*' -o -name 'libgcc_s*')" ]
-  inside_run /work/seam-test HOME=/home
+  inside_run /srv/seam-test HOME=/home
   check "the seam test passes in the root ($(tail -n 3 "$T/stdout" | tr '\n' ' '))" [ "$(cat "$T/status")" = 0 ]
   check "it ran its cases" grep -q 'PASSED.*4 tests' "$T/stdout"
 fi

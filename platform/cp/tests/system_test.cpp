@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,27 @@ TEST(SystemRoot, ExistingRootAndFilesAreUsedAsTheyAre) {
   EXPECT_FALSE(IsDir(sys.DriveC() + "/DESKTOP")) << "an existing drive is not seeded";
   EXPECT_FALSE(IsDir(sys.DriveC() + "/OS2/HELP"));
   EXPECT_EQ(LinkTarget(sys.Root() + "/drives/z:"), "/");
+}
+
+TEST(SystemRoot, ASeedingLeftOverByAWriterThatIsGoneIsRemoved) {
+  TempSystem sys;
+  // A child that is gone by the time the system is made: its process id
+  // names a seeding folder it "left".
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  ASSERT_EQ(mkdir(sys.Root().c_str(), 0777), 0);
+  const std::string dead = sys.Root() + "/.~seed-drive_c." + std::to_string(child) + "-abcdef";
+  const std::string live = sys.Root() + "/.~seed-drive_c." + std::to_string(getpid()) + "-abcdef";
+  const std::string other = sys.Root() + "/.~seed-drive_c.notapid";
+  for (const std::string& d : {dead, live, other}) ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dead + "/OS2").c_str(), 0777), 0);
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  EXPECT_FALSE(IsDir(dead)) << "its writer is gone";
+  EXPECT_TRUE(IsDir(live)) << "its writer runs";
+  EXPECT_TRUE(IsDir(other)) << "not of our naming";
+  EXPECT_TRUE(sys.Exists("C:\\CONFIG.SYS"));
 }
 
 TEST(SystemRoot, WhatIsDeletedAfterFirstUseStaysDeleted) {
