@@ -110,6 +110,11 @@ class Headless : public Backend {
     if (ms >= 100) Write("sleep " + std::to_string(ms));
   }
 
+  // The script's next action is there at once, so the message loop's short
+  // wait between looks for input waits for nothing (the pauses a person
+  // sees, 100 ms and more, still sleep and are written).
+  bool WaitForInput(ULONG) override { return true; }
+
   // One script line per look for input. With no dialog up nothing can be
   // done, so the line waits (a finished program ends before the rest of its
   // script is read).
