@@ -64,6 +64,12 @@ APIRET RequestSystem() {
 int HoldSystem(HWND dialog) {
   APIRET rc = RequestSystem();
   if (rc == NO_ERROR) return 1;
+  if (rc != ERROR_TIMEOUT) {
+    // Not a wait that ran out: the lock itself could not be made or taken.
+    LogWrite("Error - the system lock failed rc = %d\n", (int)rc);
+    ReportError(dialog, "@Wait for the system", rc);
+    return 0;
+  }
   LogWrite("Error - another install or uninstall holds the system rc = %d\n", (int)rc);
   snprintf(installer.text, sizeof installer.text,
            "Another install or uninstall is changing this system and did not end within %d "

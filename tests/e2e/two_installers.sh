@@ -62,4 +62,18 @@ check "no backup" [ ! -e "$C/CONFIG.001" ]
 check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
 check "Cancel ends the run" has_line "$T/transcript" 'dismiss 1000 2'
 
+# A lock that cannot be made at all (its folder is a file) is no wait that
+# ran out: the box gives the system's text for the code, and nothing changes.
+CASE="the system lock cannot be made"
+new_system
+rm -rf "$OS2_ROOT/sem32"
+: > "$OS2_ROOT/sem32"
+cp "$C/CONFIG.SYS" "$T/config.original"
+run $'select 1002 C:\\OS2\\HELP\npress 1\nanswer ok\npress 2\n'
+check "the lock box" has_line "$T/transcript" 'box error @Wait for the system'
+check "the box gives the code's own text" grep -qE '^boxtext SYS[0-9]{4}: .* rc = [0-9]+$' "$T/transcript"
+check "no claim of a wait" bash -c "! grep -q 'did not end within' '$T/transcript'"
+check "nothing unpacked" [ ! -e "$C/VORBEX" ]
+check "CONFIG.SYS untouched" cmp -s "$T/config.original" "$C/CONFIG.SYS"
+
 finish
