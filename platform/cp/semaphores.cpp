@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 
@@ -77,8 +79,7 @@ APIRET SemaphoreFile(PCSZ name, std::string& path) {
   if (n.size() <= kPrefix.size() || n.size() > CCHMAXPATH - 1) return ERROR_INVALID_NAME;
   std::string rest;
   for (size_t i = 0; i < n.size(); ++i) {
-    char c = n[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char c = ascii::Upper(n[i]);
     if (i < kPrefix.size()) {
       if (c != kPrefix[i]) return ERROR_INVALID_NAME;
       continue;
@@ -98,25 +99,15 @@ APIRET OpenHandle(PCSZ name, bool create, HMTX* phmtx) {
   if (phmtx == nullptr) return ERROR_INVALID_PARAMETER;
   std::string path;
   if (APIRET rc = SemaphoreFile(name, path); rc != NO_ERROR) return rc;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0) return errno == ENOENT ? ERROR_SEM_NOT_FOUND : ApiretFromErrno(errno);
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
+  if (!fd) return errno == ENOENT ? ERROR_SEM_NOT_FOUND : ApiretFromErrno(errno);
   // A semaphore that another process has open exists already.
-  if (create && OthersHold(fd, kOpenByte)) {
-    close(fd);
-    return ERROR_DUPLICATE_NAME;
-  }
-  if (!create && !OthersHold(fd, kOpenByte)) {
-    close(fd);
-    return ERROR_SEM_NOT_FOUND;
-  }
-  if (!Lock(fd, F_RDLCK, kOpenByte, F_OFD_SETLK)) {
-    int e = errno;
-    close(fd);
-    return ApiretFromErrno(e);
-  }
+  if (create && OthersHold(fd.get(), kOpenByte)) return ERROR_DUPLICATE_NAME;
+  if (!create && !OthersHold(fd.get(), kOpenByte)) return ERROR_SEM_NOT_FOUND;
+  if (!Lock(fd.get(), F_RDLCK, kOpenByte, F_OFD_SETLK)) return ApiretFromErrno(errno);
   std::lock_guard lock(H().mutex);
   HMTX h = H().next++;
-  H().all[h] = Handle{fd, 0};
+  H().all[h] = Handle{fd.Release(), 0};
   *phmtx = h;
   return NO_ERROR;
 }
