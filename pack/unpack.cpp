@@ -19,6 +19,7 @@
 #include "common/ascii.h"
 #include "common/host_io.h"
 #include "common/host_path.h"
+#include "common/host_umask.h"
 #include "common/open_files.h"
 #include "common/os2_errno.h"
 #include "common/temp_files.h"
@@ -31,15 +32,6 @@ namespace {
 std::string_view LastComponent(std::string_view stored) {
   size_t slash = stored.find_last_of('\\');
   return slash == std::string_view::npos ? stored : stored.substr(slash + 1);
-}
-
-mode_t CurrentUmask() {
-  static const mode_t mask = [] {
-    mode_t m = umask(022);
-    umask(m);
-    return m;
-  }();
-  return mask;
 }
 
 struct Options {
@@ -208,7 +200,8 @@ class TempFile {
   // Gives the complete file its stamp and starts its write-back, without
   // waiting for it. 0 or an errno value.
   int Finish(const FileStamp& stamp) {
-    const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~CurrentUmask();
+    const mode_t mode =
+        ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~host_umask::Current();
     if (fchmod(fd_.get(), mode) != 0) return errno;
     std::time_t when;
     if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {

@@ -18,6 +18,7 @@
 
 #include "common/ascii.h"
 #include "common/host_path.h"
+#include "common/host_umask.h"
 #include "common/open_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
@@ -206,12 +207,6 @@ void RemoveTree(const std::string& path) {
   rmdir(path.c_str());
 }
 
-mode_t CurrentUmask() {
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
-
 // Makes the boot drive's folder, seeded with CONFIG.SYS, OS2\HELP and
 // DESKTOP. The content is made in a hidden folder beside it and renamed into
 // place whole, so a drive_c that exists is complete, a crash leaves none,
@@ -237,7 +232,8 @@ APIRET MakeSeededFolder(const std::string& folder, char letter) {
   }
   std::string tmpl = parent + prefix + std::to_string(getpid()) + "-XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr) return ApiretFromErrno(errno);
-  APIRET rc = chmod(tmpl.c_str(), 0777 & ~CurrentUmask()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
+  APIRET rc =
+      chmod(tmpl.c_str(), 0777 & ~host_umask::Current()) == 0 ? NO_ERROR : ApiretFromErrno(errno);
   if (rc == NO_ERROR) rc = CreateNewFile(tmpl, "CONFIG.SYS", SeededConfigSys(letter));
   if (rc == NO_ERROR) rc = MakeDir(host_path::Join(tmpl, "OS2"));
   if (rc == NO_ERROR) rc = MakeDir(host_path::Join(tmpl, "OS2/HELP"));
