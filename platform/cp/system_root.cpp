@@ -248,12 +248,19 @@ APIRET MakeSeededFolder(const std::string& folder, char letter) {
   return rc;
 }
 
-APIRET EnsureUnlocked() {
+// The root, found at the first call.
+const std::string& RootUnlocked() {
   SystemState& s = State();
   if (!s.rootKnown) {
     s.root = ComputeRoot();
     s.rootKnown = true;
   }
+  return s.root;
+}
+
+APIRET EnsureUnlocked() {
+  SystemState& s = State();
+  RootUnlocked();
   if (s.bootLetter == 0) {
     s.bootLetter = 'C';
     if (const char* b = getenv("OS2_BOOT_DRIVE");
@@ -338,11 +345,7 @@ APIRET EnsureSystem() {
 
 const std::string& RootDir() {
   std::lock_guard lock(State().mutex);
-  if (!State().rootKnown) {
-    State().root = ComputeRoot();
-    State().rootKnown = true;
-  }
-  return State().root;
+  return RootUnlocked();
 }
 
 char BootDriveLetter() {
