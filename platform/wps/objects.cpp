@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/host_path.h"
 #include "platform/cp/system.h"
 #include "platform/prf/profile_db.h"
 
@@ -84,9 +85,8 @@ bool EnsureFolder(const std::string& os2Path, std::string& full, const char* tit
   APIRET rc = ResolvePath(os2Path, Lookup::ParentExists, resolved);
   const char* text = nullptr;
   if (rc == NO_ERROR) {
-    struct stat info;
     if (resolved.exists) {
-      if (stat(resolved.host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      if (host_path::IsDirectory(resolved.host)) {
         full = resolved.full;
         return true;
       }
@@ -94,7 +94,7 @@ bool EnsureFolder(const std::string& os2Path, std::string& full, const char* tit
       return false;
     }
     if (mkdir(resolved.host.c_str(), 0777) == 0 ||
-        (errno == EEXIST && stat(resolved.host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        (errno == EEXIST && host_path::IsDirectory(resolved.host))) {
       full = resolved.full;
       return true;
     }
@@ -166,8 +166,7 @@ bool ResolveLocation(ProfileDb& db, const char* location, std::string& folder, c
   }
   ResolvedPath resolved;
   APIRET rc = ResolvePath(text, Lookup::Existing, resolved);
-  struct stat info;
-  if (rc != NO_ERROR || stat(resolved.host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (rc != NO_ERROR || !host_path::IsDirectory(resolved.host)) {
     Refuse(title, "the location is neither a known object id nor an existing folder", text);
     return false;
   }
