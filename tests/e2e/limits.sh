@@ -48,7 +48,8 @@ for entry in \
     check "refused in a box captioned with it" has_line "$T/transcript" "box error $target"
     check "the box names $expected" grep -qE "^boxtext .*at most $expected characters\.$" "$T/transcript"
     check "refused before any step" [ -z "$(lines_of '^text 1004 Unpacking')" ]
-    check "nothing made" [ ! -e "$host" ] && [ ! -e "$C/VORBEX" ]
+    check "nothing made" [ ! -e "$host" ]
+    check "nothing made in C:\\VORBEX" [ ! -e "$C/VORBEX" ]
     check "CONFIG.SYS untouched" [ ! -e "$C/CONFIG.001" ]
     check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
     check "Cancel enabled again" has_line "$T/transcript" 'enable 2 1'
@@ -74,7 +75,8 @@ for entry in '248|installs' '249|248' '258|248'; do
     check "refused in a box captioned with it" has_line "$T/transcript" "box error $target"
     check "the box names $expected" grep -qE "^boxtext The help path .*at most $expected characters\.$" "$T/transcript"
     check "refused before any step" [ -z "$(lines_of '^text 1004 Unpacking')" ]
-    check "nothing made" [ ! -e "$C/VORBEX" ] && [ -z "$(ls -A "$host")" ]
+    check "nothing made" [ ! -e "$C/VORBEX" ]
+    check "nothing made in the help directory" [ -z "$(ls -A "$host")" ]
     check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
     check "Cancel enabled again" has_line "$T/transcript" 'enable 2 1'
   fi

@@ -56,7 +56,8 @@ run $'select 1002 C:\\OS2\\HELP\npress 1\nanswer ok\npress 2\n'
 kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null || true
 check "the wait box" has_line "$T/transcript" 'box error @Wait for the system'
 check "the box says why" grep -qE '^boxtext Another install or uninstall is changing this system.* rc = 640$' "$T/transcript"
-check "nothing unpacked" [ -z "$(lines_of '^text 1004 Unpacking')" ] && [ ! -e "$C/VORBEX" ]
+check "nothing unpacked" [ -z "$(lines_of '^text 1004 Unpacking')" ]
+check "nothing made" [ ! -e "$C/VORBEX" ]
 check "CONFIG.SYS untouched" cmp -s "$T/config.original" "$C/CONFIG.SYS"
 check "no backup" [ ! -e "$C/CONFIG.001" ]
 check "nothing saved" [ "$(prf ipm)" = '<unset>' ]
