@@ -42,10 +42,20 @@ static int FormUnpackCommand(const char *packDir, const char *packFileName, cons
   return n >= 0 && (size_t)n < sizeof installer.text;
 }
 
+// The step's failure, after its log line: an error box captioned with the
+// action and the pack's label, and the resource (when taken) given back.
+static int PackFailed(HWND dialog, const char *action, const char *logLabel, ULONG rc,
+                      PVOID bytes) {
+  char caption[kCaptionSize];
+  snprintf(caption, sizeof caption, "@%s %s", action, logLabel);
+  ReportError(dialog, caption, rc);
+  if (bytes) DosFreeResource(bytes);
+  return 0;
+}
+
 int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *packFileName,
                 const char *unpackDir, const char *memberName, const char *logLabel,
                 const char *statusText) {
-  char caption[kCaptionSize];
   ULONG size = 0;
   PVOID bytes = NULL;
 
@@ -53,9 +63,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   if (rc == NO_ERROR) rc = DosGetResource(0, RT_PAYLOAD, resourceId, &bytes);
   if (rc != NO_ERROR) {
     LogWrite("Error - getting %s rc = %d\n", logLabel, (int)rc);
-    snprintf(caption, sizeof caption, "@Get %s", logLabel);
-    ReportError(dialog, caption, rc);
-    return 0;
+    return PackFailed(dialog, "Get", logLabel, rc, NULL);
   }
 
   // The outcome of the step completes this line.
@@ -67,10 +75,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   FILE *pack = packPath ? os2_fopen(packPath, "w+b") : NULL;
   if (!pack) {
     LogWrite("->Error - incorrect output count\n");
-    snprintf(caption, sizeof caption, "@Create %s", logLabel);
-    ReportError(dialog, caption, ERROR_WRITE_FAULT);
-    DosFreeResource(bytes);
-    return 0;
+    return PackFailed(dialog, "Create", logLabel, ERROR_WRITE_FAULT, bytes);
   }
   // A write that fails, also one that shows only when the stream is
   // flushed at its close (a full disk), is this step's failure with the
@@ -86,10 +91,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
     LogWrite("->Error - writing %s failed rc = %d\n", packFileName, (int)rc);
     packPath = JoinPath(packDir, packFileName);
     if (packPath) IgnoreResult(os2_remove(packPath));  // the failure is reported either way
-    snprintf(caption, sizeof caption, "@Create %s", logLabel);
-    ReportError(dialog, caption, rc);
-    DosFreeResource(bytes);
-    return 0;
+    return PackFailed(dialog, "Create", logLabel, rc, bytes);
   }
 
   LogWrite("-->>");
@@ -105,10 +107,7 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   }
   if (result != 0) {
     LogWrite("Error - rc = %d\n", result);
-    snprintf(caption, sizeof caption, "@unpack %s", logLabel);
-    ReportError(dialog, caption, (ULONG)result);
-    DosFreeResource(bytes);
-    return 0;
+    return PackFailed(dialog, "unpack", logLabel, (ULONG)result, bytes);
   }
   LogWrite("unpack %s done\n", logLabel);
 
