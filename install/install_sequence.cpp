@@ -163,7 +163,7 @@ int EnsureDirectory(HWND dialog, const char *path) {
   // drive root ("D:\", or "\" for the current drive) exists whenever its
   // drive does: the search alone finds neither.
   char probe[kDirSize];
-  snprintf(probe, sizeof probe, "%s", path);
+  CopyText(probe, sizeof probe, path);
   size_t length = strlen(probe);
   const size_t typed = length;
   while (length > 0 && probe[length - 1] == '\\') probe[--length] = '\0';
