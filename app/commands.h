@@ -7,13 +7,15 @@
 #pragma once
 #include "platform/os2.h"
 
-// Command 1: reads the directories from the dialog, makes the install
-// directory, runs the install sequence and saves the directories.
+// Command 1: reads the directories from the dialog and, holding the system
+// (app/commands.cpp's lock), makes the install directory, runs the install
+// sequence and saves the directories.
 void InstallCommand(HWND dialog);
 // Command 2 (and closing the dialog): ends the run at once, logging nothing.
 void CancelCommand(HWND dialog);
-// Command 1005: after the user's confirmation, runs the removal. Declined or
-// failed, every button stays disabled.
+// Command 1005: after the user's confirmation, runs the removal holding the
+// system. Declined or failed, every button stays disabled; when the system
+// cannot be held, only Cancel is enabled.
 void UninstallCommand(HWND dialog);
 // A help list entry was selected: Install enabled, status "Ready".
 void HelpListSelected(HWND dialog);
