@@ -33,6 +33,7 @@ class ForwardingBackend : public pm::Backend {
   void Hidden(const pm::Window& w) override { inner_.Hidden(w); }
   void Dismissed(const pm::Window& w, ULONG r) override { inner_.Dismissed(w, r); }
   void Slept(ULONG ms) override { inner_.Slept(ms); }
+  bool WaitForInput(ULONG ms) override { return inner_.WaitForInput(ms); }
   void PollInput() override { inner_.PollInput(); }
   ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
                       ULONG style) override {
