@@ -17,29 +17,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ---- the X server: the first free display from :90 up --------------------
-# start_xvfb [WxH [XVFB_ARG...]]; -noreset keeps the screen's resources
-# (Xft.dpi) when the last client goes.
+# ---- the X server ------------------------------------------------------------
+# shellcheck source=xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# start_xvfb [WxH [XVFB_ARG...]], failing the case when none starts;
+# -noreset keeps the screen's resources (Xft.dpi) when the last client goes.
 start_xvfb() {
-  local size=${1:-1024x768} n
+  local size=${1:-1024x768}
   shift || true
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    rm -f "$T/displayfd"
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" -displayfd 3 \
-      3>"$T/displayfd" 2>"$T/xvfb.log" &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 100); do
-      if [ -s "$T/displayfd" ]; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  fail "no Xvfb could start"
+  xvfb_start "$size" -noreset "$@" || fail "no Xvfb could start: $(cat "$T/xvfb.log")"
 }
 
 # A window manager with title bars (JWM, as plain as it comes), for what
@@ -64,12 +50,6 @@ JWM
   wm_pid=$!
   sleep 0.5
   kill -0 "$wm_pid" 2>/dev/null || fail "the window manager did not start: $(cat "$T/wm.log")"
-}
-
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
 }
 
 # ---- the dialog template ---------------------------------------------------

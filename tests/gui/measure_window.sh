@@ -20,7 +20,7 @@ SLEEP_LOOP=$(realpath "$SLEEP_LOOP")
 source "$(dirname "$0")/xvfb.sh"
 xvfb_scratch
 
-start_xvfb 90 140 || { echo "no Xvfb could start" >&2; exit 1; }
+xvfb_start || { echo "no Xvfb could start" >&2; exit 1; }
 
 export OS2_ROOT=$T/root PM_UI=fltk HELP='C:\OS2\HELP'
 unset OS2_SLEEP_SCALE

@@ -11,19 +11,33 @@ xvfb_cleanup() {
   rm -rf "$T"
 }
 
-# start_xvfb FIRST LAST starts an Xvfb (1024x768, no TCP) on the
-# first free display number from FIRST to LAST, sets xvfb_pid and exports
-# DISPLAY; uses the scratch folder $T. Returns 1 when none could start.
-start_xvfb() {
-  local n i
-  for n in $(seq "$1" "$2"); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$T/displayfd" 2>/dev/null &
-    xvfb_pid=$!
-    for i in $(seq 100); do [ -s "$T/displayfd" ] && break; sleep 0.05; done
-    [ -s "$T/displayfd" ] && { export DISPLAY=":$n"; return 0; }
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+# xvfb_start [WxH [XVFB_ARG...]] starts an Xvfb (1024x768 unless told, no
+# TCP) on a display it picks itself, sets xvfb_pid and exports DISPLAY; uses
+# the scratch folder $T. Returns 1 when it could not start.
+xvfb_start() {
+  local size=${1:-1024x768} i n
+  shift || true
+  rm -f "$T/displayfd"
+  Xvfb -screen 0 "${size}x24" -nolisten tcp "$@" -displayfd 3 \
+    3>"$T/displayfd" 2>"$T/xvfb.log" &
+  xvfb_pid=$!
+  for i in $(seq 100); do
+    if [ -s "$T/displayfd" ]; then
+      read -r n < "$T/displayfd"
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
   return 1
+}
+
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
 }

@@ -12,7 +12,7 @@ source "$(dirname "$0")/../gui/xvfb.sh"
 # fontconfig's font patterns live until the process ends (see the GUI tests).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/../gui/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 xvfb_scratch
-start_xvfb 200 260 || { echo "no Xvfb could start" >&2; exit 1; }
+xvfb_start || { echo "no Xvfb could start" >&2; exit 1; }
 failures=0
 fail() { echo "FAIL [window_appears]: $*" >&2; failures=$((failures + 1)); }
 
