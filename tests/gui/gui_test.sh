@@ -48,6 +48,25 @@ check_installed_with() {  # HELP_DIR: the install finished with that help path
   grep -q "Installation ended successfully" "$LOG" || fail "the install did not finish: $(cat "$LOG")"
 }
 
+# answer_boxes COMMAND: until the installer ends, answers each uninstall
+# question box (BOX) with COMMAND; answered counts them.
+answer_boxes() {
+  local id deadline=$((SECONDS + 60))
+  answered=0
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the uninstall did not end"
+    id=$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      BOX=$id
+      "$@"
+      answered=$((answered + 1))
+    else
+      sleep 0.1
+    fi
+    [ "$answered" -lt 20 ] || fail "more than 20 boxes"
+  done
+}
+
 case $CASE in
 install)
   start_xvfb
@@ -122,22 +141,9 @@ uninstall)
   check_centred_over_dialog
   screenshot "$BOX" "$T/box.png"
   [ "$(pixels_of "$T/box.png" FAC800)" -gt 50 ] || fail "the question box shows no warning icon"
-  answered=0
-  deadline=$((SECONDS + 60))
-  while kill -0 "$app_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the uninstall did not end"
-    id=$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null | head -1) || true
-    if [ -n "$id" ]; then
-      BOX=$id
-      # The caption says what is deleted: the box is wide enough for all of it.
-      check_box_fits "$(xdotool getwindowname "$BOX")"
-      click_box_button 0 2         # OK
-      answered=$((answered + 1))
-    else
-      sleep 0.1
-    fi
-    [ "$answered" -lt 20 ] || fail "more than 20 boxes"
-  done
+  # The caption says what is deleted: the box is wide enough for all of it.
+  answer_box() { check_box_fits "$(xdotool getwindowname "$BOX")"; click_box_button 0 2; }  # OK
+  answer_boxes answer_box
   wait_exit
   [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
   [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
@@ -214,21 +220,8 @@ enter)
   # Again, answering every box with Enter on its default button (OK).
   start_installer
   keys Tab Tab Tab Tab Return
-  answered=0
-  deadline=$((SECONDS + 60))
-  while kill -0 "$app_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the uninstall did not end"
-    id=$(xdotool search --onlyvisible --name '^(Uninstall|Confirm)' 2>/dev/null | head -1) || true
-    if [ -n "$id" ]; then
-      BOX=$id
-      keys Return
-      wait_box_gone
-      answered=$((answered + 1))
-    else
-      sleep 0.1
-    fi
-    [ "$answered" -lt 20 ] || fail "more than 20 boxes"
-  done
+  answer_box() { keys Return; wait_box_gone; }
+  answer_boxes answer_box
   wait_exit
   [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
   grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
