@@ -40,14 +40,9 @@ measure_all() {
   done
 }
 
+source "$(dirname "$0")/figures.sh"
 summary() {  # NAME < lines: median mapped ms, median idle CPU %
-  awk -v name="$1" '
-    { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1], NR] = kv[2] } n = NR }
-    function median(key,   a, i, j, t) {
-      for (i = 1; i <= n; i++) a[i] = v[key, i] + 0
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
+  awk -v name="$1" "$FIGURES_AWK"'
     END {
       cpu = 0; for (i = 1; i <= n; i++) cpu += v["idle_cpu_ms", i] / (v["idle_s", i] * 10)
       printf "| %s | %.1f ms | %.2f %% |\n", name, median("mapped_ms"), cpu / n

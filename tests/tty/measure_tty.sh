@@ -32,14 +32,9 @@ for r in $(seq "$RUNS"); do
   COMMAND=("$LOOP"); run loop term
 done
 
+source "$(dirname "$0")/../gui/figures.sh"
 summary() {  # NAME LABEL
-  awk -v name="$2" '
-    { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1], NR] = kv[2] } n = NR }
-    function median(key,   a, i, j, t) {
-      for (i = 1; i <= n; i++) a[i] = v[key, i] + 0
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
+  awk -v name="$2" "$FIGURES_AWK"'
     END {
       u = 0; s = 0
       for (i = 1; i <= n; i++) { u += v["idle_user_ms", i] / (v["idle_s", i] * 10); s += v["idle_sys_ms", i] / (v["idle_s", i] * 10) }
