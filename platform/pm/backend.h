@@ -88,4 +88,8 @@ struct BackendRegistration {
 // box that has only OK).
 ULONG BoxAnswer(ULONG style, bool affirmative);
 
+// The icon a box of this style shows: MB_ICONQUESTION, MB_WARNING,
+// MB_INFORMATION, MB_ERROR, or 0 for none.
+inline ULONG MessageBoxIcon(ULONG style) { return style & 0x00F0u; }
+
 }  // namespace pm

@@ -47,7 +47,7 @@ void CheckExitRule() {
 void NoteDialogLoaded() { outcome.dialogLoaded = true; }
 
 void NoteMessageBox(ULONG style) {
-  if (style & MB_ERROR) outcome.failed = true;
+  if (MessageBoxIcon(style) == MB_ERROR) outcome.failed = true;
 }
 
 void EndWithOutcomeIfAsked() {

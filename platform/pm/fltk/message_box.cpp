@@ -17,7 +17,7 @@ namespace pm::fltk {
 namespace {
 
 IconKind IconFor(ULONG style) {
-  switch (style & 0x00F0u) {
+  switch (MessageBoxIcon(style)) {
     case MB_ICONQUESTION: return IconKind::kQuestion;
     case MB_WARNING: return IconKind::kWarning;
     case MB_INFORMATION: return IconKind::kInformation;

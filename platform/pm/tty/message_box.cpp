@@ -55,9 +55,9 @@ void DrawBox(Terminal& t, const BoxLayout& l, const std::vector<BoxButton>& butt
              ULONG style) {
   t.Fill(l.box, Look::Dialog);
   t.Frame(l.box, Look::Dialog);
-  const Look titleLook = (style & 0x00F0u) == MB_ERROR     ? Look::ErrorTitle
-                         : (style & 0x00F0u) == MB_WARNING ? Look::WarningTitle
-                                                           : Look::Title;
+  const Look titleLook = MessageBoxIcon(style) == MB_ERROR     ? Look::ErrorTitle
+                         : MessageBoxIcon(style) == MB_WARNING ? Look::WarningTitle
+                                                               : Look::Title;
   const std::wstring band = L" " + l.title + L" ";
   std::wstring_view fits = Fit(band, l.box.w - 2);
   t.Put(l.box.x + (l.box.w - Columns(fits)) / 2, l.box.y, fits, l.box.w - 2, titleLook);
@@ -72,7 +72,7 @@ void DrawBox(Terminal& t, const BoxLayout& l, const std::vector<BoxButton>& butt
 }  // namespace
 
 const wchar_t* BoxKind(ULONG style) {
-  switch (style & 0x00F0u) {
+  switch (MessageBoxIcon(style)) {
     case MB_ERROR: return L"Error";
     case MB_WARNING: return L"Warning";
     case MB_INFORMATION: return L"Information";
