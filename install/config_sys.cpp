@@ -138,8 +138,12 @@ int PrepareConfigSys(HWND dialog) {
   // A working copy left by an earlier run is replaced whatever its
   // attributes (a read-only CONFIG.SYS gave it its own), and the new one
   // must be writable for the passes, whatever CONFIG.SYS's are.
-  if (FileExists(installer.config.workingCopyPath)) MakeWritable(installer.config.workingCopyPath);
-  if (FileExists(installer.config.scratchPath)) MakeWritable(installer.config.scratchPath);
+  // A file left read-only makes the copy or the scratch file's open below
+  // fail, which is reported there.
+  if (FileExists(installer.config.workingCopyPath))
+    IgnoreResult(MakeWritable(installer.config.workingCopyPath));
+  if (FileExists(installer.config.scratchPath))
+    IgnoreResult(MakeWritable(installer.config.scratchPath));
   rc = DosCopy(installer.config.configSysPath, installer.config.workingCopyPath, DCPY_EXISTING);
   if (rc == NO_ERROR) rc = MakeWritable(installer.config.workingCopyPath);
   if (rc != NO_ERROR) {
