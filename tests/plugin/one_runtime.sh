@@ -13,7 +13,12 @@ undefined=$("$nm" -D --undefined-only "$plugin" | awk '{ print $NF }' | sed 's/@
 for sym in _Znwm _ZdlPvm __gxx_personality_v0; do
   echo "$undefined" | grep -qx "$sym" || fail "$sym is not taken from the program"
 done
-defined=$("$nm" --defined-only "$plugin" 2>/dev/null | awk '{ print $NF }')
+# Exported definitions, and local ones where the symbol table is still there
+# (a stripped object has only the first); the object exports at least its
+# entry point, so an empty list means nm read nothing.
+defined=$({ "$nm" -D --defined-only "$plugin"; "$nm" --defined-only "$plugin" 2>/dev/null || true; } |
+  awk '{ print $NF }' | sed 's/@.*//')
+[ -n "$defined" ] || fail "nm found no definitions in $plugin"
 for sym in _Znwm __cxa_throw __cxa_begin_catch __gxx_personality_v0 _ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_M_createERmm; do
   echo "$defined" | grep -qx "$sym" && fail "the object has its own $sym"
 done
