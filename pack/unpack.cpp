@@ -78,6 +78,23 @@ std::string AttributeText(uint8_t a) {
   return t;
 }
 
+// Counts a member's decoded bytes in one buffer that is used over and over,
+// so that learning a member's size holds no more than a window of it.
+class CountingWindow : public LzwWindow {
+ public:
+  std::span<uint8_t> first() { return buffer_; }
+  std::span<uint8_t> Full(std::span<const uint8_t> final) override {
+    counted_ += final.size();
+    return buffer_;
+  }
+  void Done(std::span<const uint8_t> rest) override { counted_ += rest.size(); }
+  size_t counted() const { return counted_; }
+
+ private:
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kLzwWindowMin);
+  size_t counted_ = 0;
+};
+
 // A stated size of 1 also stands for "not known", so such a member is
 // decoded to learn what it holds: a real 1-byte file is listed as 1 byte.
 void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
@@ -86,7 +103,9 @@ void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
     std::snprintf(size, sizeof size, "%10u", static_cast<unsigned>(m.statedSize));
   } else {
     try {
-      std::snprintf(size, sizeof size, "%10zu", reader.ReadData(m).size());
+      CountingWindow window;
+      reader.ReadDataWindowed(m, window.first(), window);
+      std::snprintf(size, sizeof size, "%10zu", window.counted());
     } catch (const FormatError&) {
       std::snprintf(size, sizeof size, "%10s", "?");  // listed, not unpacked: damage shows there
     }

@@ -149,6 +149,33 @@ TEST(Unpack, ShowListsTheRealSizeWhereTheFieldSaysNotKnown) {
             "         5                       ----A  \\FIVE.TXT\n");
 }
 
+// A member of unknown size larger than the decoder's window is counted
+// across its window edges, and a damaged one is listed with "?".
+TEST(Unpack, ShowCountsALargeMemberOfUnknownSize) {
+  const std::vector<uint8_t> big = test_support::MixedData(3 * kLzwWindowMin + 777, 12);
+  const std::vector<uint8_t> other = test_support::MixedData(kLzwWindowMin + 5, 13);
+  std::vector<NewMember> members(2);
+  members[0] = {"\\BIG.DAT", big};
+  members[1] = {"\\BAD.DAT", other};
+  std::vector<uint8_t> bytes = WritePack(members);
+  const Reader reader(bytes);
+  for (const Member& m : reader.members()) {
+    for (int i = 0; i < 4; ++i) bytes[m.offset + 16 + i] = i == 0 ? 1 : 0;
+  }
+  const Member& bad = reader.members()[1];
+  for (uint32_t i = bad.dataBegin + 10; i < bad.dataBegin + 40; ++i) bytes[i] = 0xFF;
+  ScratchDir dir;
+  WriteBytes(dir / "sizes.pk@", bytes);
+  Outcome r = Unpack({dir / "sizes.pk@", "/SHOW"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "%10zu                       ----A  \\BIG.DAT\n"
+                "         ?                       ----A  \\BAD.DAT\n",
+                big.size());
+  EXPECT_EQ(r.out, expected);
+}
+
 TEST(Unpack, BareDriveNeedsARootOnTheHost) {
   ScratchDir dir;
   Outcome refused = Unpack({FixturePath("multi.pk@"), "C:"});
