@@ -85,8 +85,8 @@ void Reader::ReadChain() {
       Damaged("the member header at offset " + std::to_string(offset) + " is cut short");
     }
     // The header and, when it fits, the name: one read for both.
-    const uint8_t* h =
-        Bytes(offset, std::min<size_t>(available, kHeaderSize + 260), scratch).data();
+    const size_t firstRead = std::min<size_t>(available, kHeaderSize + 260);
+    const uint8_t* h = Bytes(offset, firstRead, scratch).data();
     if (!(h[0] == 0xA5 && h[1] == 0x96 && h[2] == 0xFE && h[3] == 0xFF)) {
       if (const char* variant = VariantName(h, available)) {
         throw FormatError(ErrorKind::Unsupported, std::string("unsupported PACK variant: ") +
@@ -132,7 +132,7 @@ void Reader::ReadChain() {
       Damaged("the header and name of the member at offset " + std::to_string(offset) +
               " run past the member's end");
     }
-    if (kHeaderSize + nameLength > std::min<size_t>(available, kHeaderSize + 260)) {
+    if (kHeaderSize + nameLength > firstRead) {
       h = Bytes(offset, kHeaderSize + nameLength, scratch).data();
     }
     const char* name = reinterpret_cast<const char*>(h + kHeaderSize);
