@@ -51,15 +51,27 @@ void ItemLine(const char* kind, uint32_t id, const formats::TemplateItem& item, 
   out += '\n';
 }
 
+// The table bound to exe and where it lies; false when none is bound.
+// Throws Error when it is damaged.
+bool ReadBound(std::span<const uint8_t> exe, std::span<const uint8_t>& file,
+               formats::ResourceTable& table) {
+  file = BoundTable(exe);
+  switch (formats::ReadTable(file, table)) {
+    case formats::TableStatus::None: return false;
+    case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
+    case formats::TableStatus::Valid: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ListResources(const std::string& name, std::span<const uint8_t> exe, std::string& out) {
-  std::span<const uint8_t> file = BoundTable(exe);
+  std::span<const uint8_t> file;
   formats::ResourceTable table;
-  switch (formats::ReadTable(file, table)) {
-    case formats::TableStatus::None: out += name + ": no resources\n"; return true;
-    case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
-    case formats::TableStatus::Valid: break;
+  if (!ReadBound(exe, file, table)) {
+    out += name + ": no resources\n";
+    return true;
   }
   // Offsets as they stand in the file, not in the section.
   const uint64_t base = uint64_t(file.data() - exe.data());
@@ -76,13 +88,9 @@ bool ListResources(const std::string& name, std::span<const uint8_t> exe, std::s
 
 void ListControls(std::span<const uint8_t> exe, std::optional<uint32_t> dialogId,
                   std::optional<Cell> cell, std::string& out) {
-  std::span<const uint8_t> file = BoundTable(exe);
+  std::span<const uint8_t> file;
   formats::ResourceTable table;
-  switch (formats::ReadTable(file, table)) {
-    case formats::TableStatus::None: throw Error("no resources are bound");
-    case formats::TableStatus::Damaged: throw Error("the resource table is damaged");
-    case formats::TableStatus::Valid: break;
-  }
+  if (!ReadBound(exe, file, table)) throw Error("no resources are bound");
   bool found = false;
   for (const auto& e : table.entries) {
     if (e.type != RT_DIALOG || (dialogId && e.id != *dialogId)) continue;
