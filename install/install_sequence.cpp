@@ -109,8 +109,13 @@ int RunPackRow(HWND dialog, const PackRow &row) {
   if (row.subDirSuffix) {
     int n =
         snprintf(installer.sampleSubDir, kDirSize, "%s%s", installer.sampleDir, row.subDirSuffix);
-    // DirectoriesFit has refused a sample directory too long for this.
-    if (n < 0 || n >= kDirSize) return DirectoryFits(dialog, installer.sampleDir, "NELKA");
+    // DirectoriesFit has refused a sample directory too long for this; should
+    // one reach here, the row fails (after the box if the check gives one),
+    // never succeeds without unpacking.
+    if (n < 0 || n >= kDirSize) {
+      IgnoreResult(DirectoryFits(dialog, installer.sampleDir, "NELKA"));
+      return 0;
+    }
   }
   if (row.ensureDir && !EnsureDirectory(dialog, row.dir)) return 0;
   return ExtractPack(dialog, row.resourceId, row.dir, row.packFileName,
