@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "common/os2_errno.h"
 #include "common/temp_files.h"
 #include "common/unique_fd.h"
+#include "pack/member_files.h"
 #include "pack/pack.h"
 
 namespace pack {
@@ -184,153 +186,10 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 namespace {
 
-// A hidden temporary file beside a target, renamed over the target by
-// Rename; removed when it is dropped unrenamed.
-class TempFile {
- public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  TempFile(TempFile&& other) noexcept : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
-    other.path_.clear();
-  }
-  TempFile& operator=(TempFile&&) = delete;
-  ~TempFile() {
-    fd_.Reset();
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-
-  // 0 or an errno value.
-  int Create(const std::string& hostPath) {
-    const size_t slash = hostPath.find_last_of('/');
-    // Hidden (a leading dot), so that a directory listing never shows it;
-    // named and held so that the next writer can tell a killed run's.
-    std::string temp;
-    fd_.Reset(temp_files::Create(slash == std::string::npos ? "."
-                                 : slash == 0               ? "/"
-                                                            : hostPath.substr(0, slash),
-                                 temp_files::kUnpackPrefix, temp));
-    if (!fd_) return errno;
-    path_ = std::move(temp);
-    return 0;
-  }
-  int fd() const { return fd_.get(); }
-
-  // Gives the complete file its stamp and starts its write-back, without
-  // waiting for it. 0 or an errno value.
-  int Finish(const FileStamp& stamp) {
-    const mode_t mode =
-        ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~host_umask::Current();
-    if (fchmod(fd_.get(), mode) != 0) return errno;
-    std::time_t when;
-    if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {
-      struct timespec times[2];
-      times[0].tv_sec = 0;
-      times[0].tv_nsec = UTIME_NOW;
-      times[1].tv_sec = when;
-      times[1].tv_nsec = 0;
-      if (futimens(fd_.get(), times) != 0) return errno;
-    }
-    // Only a hint, so that the flush finds the write-back under way.
-    sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    return 0;
-  }
-
-  // Waits until the file is on disk. 0 or an errno value.
-  int Flush() {
-    if (fsync(fd_.get()) != 0) return errno;
-    return 0;
-  }
-
-  // Renames the flushed file over hostPath, then closes it: it stays held
-  // (and so is not taken for a killed run's) until it has its name. 0 or an
-  // errno value.
-  int Rename(const std::string& hostPath) {
-    if (rename(path_.c_str(), hostPath.c_str()) != 0) return errno;
-    path_.clear();
-    fd_.Reset();
-    return 0;
-  }
-
- private:
-  UniqueFd fd_;
-  std::string path_;
-};
-
-// Complete files waiting for their rename. Flushing files one by one, each
-// before its rename, waits for the disk once a file; a batch starts the
-// write-back of every file as it is completed, waits for them together,
-// renames them in order and then flushes their directories once each. Every
-// file is still on disk before its name is, so a crash leaves the old file
-// or the new one under a name, never a partial one. The batch is bounded so
-// that its open files stay few.
-class CommitBatch {
- public:
-  static constexpr size_t kMaxFiles = 128;
-
-  struct Done {
-    std::string stored;
-    std::string display;
-  };
-
-  // Takes a finished temporary file for hostPath; true when the batch is
-  // full and is to be committed.
-  bool Add(TempFile temp, std::string host, std::string display, std::string stored) {
-    pending_.push_back({std::move(temp), std::move(host), std::move(display), std::move(stored)});
-    return pending_.size() >= kMaxFiles;
-  }
-
-  // Flushes, renames and flushes the directories of every pending file, in
-  // order; at the first failure the files before it stay renamed, the rest
-  // are removed, and failure names the file. done gets the renamed ones.
-  // 0 or an errno value.
-  int Commit(std::vector<Done>& done, std::string& failedDisplay) {
-    int error = 0;
-    size_t good = 0;
-    for (; good < pending_.size(); ++good) {
-      if ((error = pending_[good].temp.Flush()) != 0) break;
-    }
-    size_t renamed = 0;
-    for (; renamed < good; ++renamed) {
-      Pending& p = pending_[renamed];
-      if (int e = p.temp.Rename(p.host)) {
-        error = e;
-        break;
-      }
-      done.push_back({std::move(p.stored), p.display});
-    }
-    if (error != 0) failedDisplay = pending_[renamed].display;
-    // The new names, on disk: each directory once.
-    std::vector<std::string> folders;
-    for (size_t i = 0; i < renamed; ++i) {
-      const std::string& host = pending_[i].host;
-      std::string folder = host_path::Parent(host);
-      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-        folders.push_back(std::move(folder));
-      }
-    }
-    for (const std::string& folder : folders) {
-      UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (!fd) continue;
-      // A folder that cannot be flushed holds the files anyway; the data
-      // of each is on disk.
-      fsync(fd.get());
-    }
-    pending_.clear();  // removes what was not renamed
-    return error;
-  }
-
-  bool empty() const { return pending_.empty(); }
-
- private:
-  struct Pending {
-    TempFile temp;
-    std::string host;
-    std::string display;
-    std::string stored;
-  };
-  std::vector<Pending> pending_;
-};
+using detail::CommitBatch;
+using detail::FileJob;
+using detail::FileWorkers;
+using detail::TempFile;
 
 // Anonymous memory for decoding a member. For a large member it is asked
 // for in huge pages where the system gives them (a few page faults instead
@@ -473,8 +332,7 @@ class MemberFile : public LzwWindow {
     writer_.Start(temp_.fd(), final, written_);
     pending_ = true;
     written_ += final.size();
-    current_ ^= 1;
-    return buffers_[current_];
+    return NextSlice();
   }
   void Done(std::span<const uint8_t> rest) override {
     Open();
@@ -497,8 +355,20 @@ class MemberFile : public LzwWindow {
     if ((writeError_ = e) != 0) throw MemberFileStopped{};
   }
 
+  // After the first window the decoder goes on in slices of the two
+  // buffers in turn, the second's first (the first buffer is the part being
+  // written): each slice's write-back starts soon after it is decoded, so
+  // the flush at the end waits for little more than the last slice.
+  static constexpr size_t kSlice = size_t{1} << 20;
+  static_assert(kSlice >= kLzwWindowMin && kWindowSize % kSlice == 0);
+  std::span<uint8_t> NextSlice() {
+    constexpr size_t perBuffer = kWindowSize / kSlice;
+    const size_t slot = slices_++ % (2 * perBuffer);
+    return buffers_[slot < perBuffer ? 1 : 0].subspan((slot % perBuffer) * kSlice, kSlice);
+  }
+
   std::span<uint8_t> buffers_[2];
-  int current_ = 0;
+  size_t slices_ = 0;
   PartWriter& writer_;
   TempFile& temp_;
   const std::function<bool()>& open_;
@@ -520,13 +390,16 @@ int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes, cons
 
 int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
                 const FileStamp& stamp) {
-  TempFile temp;
-  if (int e = WriteWhole(hostPath, bytes, stamp, temp)) return e;
+  auto job = std::make_unique<FileJob>();
+  if (int e = WriteWhole(hostPath, bytes, stamp, job->temp)) return e;
+  job->host = job->display = hostPath;
+  job->MarkWritten();
   CommitBatch batch;
-  batch.Add(std::move(temp), hostPath, hostPath, {});
+  FileWorkers none;
+  batch.Add(std::move(job));
   std::vector<CommitBatch::Done> done;
   std::string failed;
-  return batch.Commit(done, failed);
+  return batch.Commit(none, done, failed);
 }
 
 const char* UnpackArgumentsHelp() {
@@ -565,12 +438,16 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   if (!packFd) return cannotRead(errno);
 
   // Files are committed in batches; whatever ends the command first
-  // commits the files completed before it.
+  // commits the files completed before it. Declared in this order so that
+  // the workers are gone before the jobs and the reader they work on.
   CommitBatch batch;
+  std::optional<Reader> reader;
+  std::vector<std::unique_ptr<FileJob>> ahead;  // a member's job while it is decoded ahead
+  FileWorkers workers;
   const auto commit = [&]() -> int {
     std::vector<CommitBatch::Done> done;
     std::string failed;
-    const int e = batch.Commit(done, failed);
+    const int e = batch.Commit(workers, done, failed);
     if (output.verbose) {
       for (const CommitBatch::Done& d : done) {
         std::fprintf(output.out, "%s -> %s\n", d.stored.c_str(), d.display.c_str());
@@ -585,11 +462,16 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     if (int c = commit()) return c;
     return Fail(output, code, message);
   };
+  const auto cannotReplace = [](int c, const std::string& display) {
+    return Failure{
+        c, "cannot replace " + display +
+               (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
+  };
 
   try {
-    Reader reader(packFd.get());
+    reader.emplace(packFd.get());
     std::vector<const Member*> chosen;
-    for (const Member& m : reader.members()) {
+    for (const Member& m : reader->members()) {
       if (!options.haveMember ||
           ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
         chosen.push_back(&m);
@@ -600,7 +482,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
                   "the pack " + options.pack + " holds no member named " + options.member);
     }
     if (options.show) {
-      for (const Member* m : chosen) ShowMember(output.out, reader, *m);
+      for (const Member* m : chosen) ShowMember(output.out, *reader, *m);
       return rc::kOk;
     }
 
@@ -619,9 +501,42 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       return Fail(output, failure.code, failure.message);
     }
 
+    // A file member that fits in a window goes through the workers: decoded
+    // ahead (within bounds), then placed here in pack order, then written
+    // and flushed by a worker; a larger one is decoded here a window at a
+    // time.
+    const auto fits = [](const Member& m) {
+      return !(m.attributes & kAttrDirectory) && m.SizeKnown() &&
+             m.statedSize <= kWindowSize - kLzwDecodeRoom;
+    };
+    workers.SetLimit(FileWorkers::ThreadsFor(static_cast<size_t>(
+        std::count_if(chosen.begin(), chosen.end(), [&](const Member* m) { return fits(*m); }))));
+    constexpr size_t kAheadFiles = 256;
+    constexpr size_t kAheadBytes = size_t{32} << 20;
+    ahead.resize(chosen.size());
+    size_t scheduled = 0, aheadBytes = 0;
+
     DecodeBuffer window(kWindowSize), other(kWindowSize);
     PartWriter writer;
     for (size_t i = 0; i < chosen.size(); ++i) {
+      scheduled = std::max(scheduled, i);
+      while (scheduled < chosen.size() && scheduled - i < kAheadFiles && aheadBytes < kAheadBytes) {
+        const Member& a = *chosen[scheduled];
+        if (fits(a)) {
+          auto job = std::make_unique<FileJob>();
+          job->reader = &*reader;
+          job->member = &a;
+          aheadBytes += a.statedSize;
+          workers.Queue(*job, FileJob::Stage::kDecode);
+          ahead[scheduled] = std::move(job);
+        }
+        ++scheduled;
+      }
+      // A file that failed stops the command at once (the commit tells it).
+      if (workers.WriteFailed()) {
+        if (int c = commit()) return c;
+      }
+
       const Member& m = *chosen[i];
       std::string host, display;
       if (m.attributes & kAttrDirectory) {
@@ -631,38 +546,63 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
         }
         continue;
       }
+      const FileStamp stamp{m.dosDate, m.dosTime, m.attributes};
+      if (std::unique_ptr<FileJob> job = std::move(ahead[i])) {
+        aheadBytes -= m.statedSize;
+        workers.Wait(*job, FileJob::Stage::kDecode);
+        if (job->decodeFailure) std::rethrow_exception(job->decodeFailure);
+        if (!place.PlaceMember(paths[i], false, host, display, failure)) {
+          return failAfterCommit(failure.code, failure.message);
+        }
+        if (int c = CheckReplaceable(host)) {
+          const Failure refused = cannotReplace(c, display);
+          return failAfterCommit(refused.code, refused.message);
+        }
+        job->host = std::move(host);
+        job->display = std::move(display);
+        job->stored = m.storedPath;
+        job->stamp = stamp;
+        workers.Queue(*job, FileJob::Stage::kWrite);
+        if (batch.Add(std::move(job))) {
+          if (int c = commit()) return c;
+        }
+        continue;
+      }
+
       if (!m.SizeKnown() || m.statedSize >= DecodeBuffer::kHuge) {
         window.PreferHugePages();
         other.PreferHugePages();
       }
-      TempFile temp;
+      auto job = std::make_unique<FileJob>();
       bool placed = false;
       int createError = 0;
       const std::function<bool()> open = [&] {
         if (!place.PlaceMember(paths[i], false, host, display, failure)) return false;
         if (int c = CheckReplaceable(host)) {
-          failure = {
-              c, "cannot replace " + display +
-                     (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
+          failure = cannotReplace(c, display);
           return false;
         }
         placed = true;
-        return (createError = temp.Create(host)) == 0;
+        return (createError = job->temp.Create(host)) == 0;
       };
-      MemberFile file(window.span(), other.span(), writer, temp, open);
+      MemberFile file(window.span(), other.span(), writer, job->temp, open);
       try {
-        reader.ReadDataWindowed(m, window.span(), file);
+        reader->ReadDataWindowed(m, window.span(), file);
       } catch (const MemberFileStopped&) {
         if (!placed) return failAfterCommit(failure.code, failure.message);
         const int e = createError ? createError : file.writeError();
         return failAfterCommit(WriteFailureCode(e),
                                "cannot write " + display + ": " + std::strerror(e));
       }
-      if (int e = temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes})) {
+      if (int e = job->temp.Finish(stamp)) {
         return failAfterCommit(WriteFailureCode(e),
                                "cannot write " + display + ": " + std::strerror(e));
       }
-      if (batch.Add(std::move(temp), std::move(host), std::move(display), m.storedPath)) {
+      job->host = std::move(host);
+      job->display = std::move(display);
+      job->stored = m.storedPath;
+      job->MarkWritten();
+      if (batch.Add(std::move(job))) {
         if (int c = commit()) return c;
       }
     }

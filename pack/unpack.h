@@ -10,17 +10,20 @@
 // file name equals name, ignoring case; /SHOW lists and writes nothing.
 //
 // The whole pack is checked (member chain, the stored paths of the chosen
-// members) before anything is written. Members are then written one by one,
-// each to a hidden temporary file beside its target; in batches, the
-// complete files are flushed to disk together, renamed over their targets in
-// pack order and their directories flushed. The first failure stops the
-// command with every earlier member complete and no torn or temporary file
-// left. The pack is read as it is needed and a member is decoded through a
-// window of 4 MiB, so memory stays the same whatever the size of the pack
-// or its members. A member that fits in the window is decoded in full
-// before its place is made; a larger one is written a window at a time, so
-// in a tree its directories may already be made when damage in its data is
-// found.
+// members) before anything is written. Each member is then written to a
+// hidden temporary file beside its target; in batches, the complete files
+// are flushed to disk together, renamed over their targets in pack order and
+// their directories flushed. The first failure stops the command with every
+// earlier member complete and no torn or temporary file left. The pack is
+// read as it is needed and a member is decoded through a window of 4 MiB, so
+// memory stays the same whatever the size of the pack or its members. A
+// member that fits in the window is decoded in full before its place is
+// made; in a pack of many, worker threads decode members ahead (a bounded
+// number) and write and flush their files while the command places the
+// next ones in order, so in a tree the directories of a few later members may
+// already be made when a file's write fails. A larger member is written a
+// window at a time, so in a tree its directories may already be made when
+// damage in its data is found.
 //
 // Exit codes are OS/2 return codes: 0 success; 2 pack file not found, or no
 // member matches /N:; 3 target directory missing; 13 damaged pack; 50 another

@@ -401,50 +401,76 @@ TEST(Unpack, ADamagedLargeMemberLeavesNoTornFile) {
 // pack, in the first batch or a later one, leaves every member before it
 // complete under its name, the failed one's target as it was, nothing of
 // the members after it and no temporary file.
+// Many members go through the worker threads (decoded ahead, written and
+// flushed together); whatever fails, and wherever, the command stops there in
+// pack order: every member before it is complete, none after it is written,
+// and no temporary file stays.
 TEST(Unpack, AFailureInTheMiddleOfABatchKeepsTheMembersBeforeIt) {
+  enum Kind {
+    kDamage,       // damaged data, found by a worker decoding ahead
+    kDirectory,    // a directory stands where the file goes: its rename fails
+    kWriteFails,   // the file outgrows the size limit: its write fails on a worker
+  };
   struct Case {
     const char* name;
     size_t failAt;
-    bool damage;  // damaged data; else a directory stands where the file goes
+    Kind kind;
     int code;
   };
   const std::vector<Case> cases = {
-      {"damage in the first batch", 7, true, rc::kInvalidData},
-      {"damage in a later batch", 200, true, rc::kInvalidData},
-      {"rename over a directory", 150, false, rc::kAccessDenied},
-      {"rename over a directory, first member", 0, false, rc::kAccessDenied},
+      {"damage in the first batch", 7, kDamage, rc::kInvalidData},
+      {"damage in a later batch", 200, kDamage, rc::kInvalidData},
+      {"rename over a directory", 150, kDirectory, rc::kAccessDenied},
+      {"rename over a directory, first member", 0, kDirectory, rc::kAccessDenied},
+      {"a write fails in a later batch", 170, kWriteFails, rc::kDiskFull},
+      {"a write fails, first member", 0, kWriteFails, rc::kDiskFull},
   };
   constexpr size_t kMembers = 300;
-  std::vector<std::vector<uint8_t>> data;
-  for (size_t i = 0; i < kMembers; ++i) data.push_back(test_support::MixedData(3000 + i, static_cast<uint32_t>(i)));
-  std::vector<NewMember> members(kMembers);
-  for (size_t i = 0; i < kMembers; ++i) members[i] = {"\\F" + std::to_string(i) + ".DAT", data[i]};
-  const std::vector<uint8_t> bytes = WritePack(members);
+  // The member that outgrows the limit is larger than the others, and still
+  // small enough to be decoded whole by a worker.
+  constexpr rlim_t kSizeLimit = 1 << 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    std::vector<uint8_t> pack = bytes;
-    if (c.damage) {
-      const Member m = Reader(bytes).members()[c.failAt];
+    std::vector<std::vector<uint8_t>> data;
+    for (size_t i = 0; i < kMembers; ++i) {
+      const size_t size = c.kind == kWriteFails && i == c.failAt ? 2 * kSizeLimit : 3000 + i;
+      data.push_back(test_support::MixedData(size, static_cast<uint32_t>(i)));
+    }
+    std::vector<NewMember> members(kMembers);
+    for (size_t i = 0; i < kMembers; ++i) members[i] = {"\\F" + std::to_string(i) + ".DAT", data[i]};
+    std::vector<uint8_t> pack = WritePack(members);
+    if (c.kind == kDamage) {
+      const Member m = Reader(pack).members()[c.failAt];
       for (uint32_t i = m.dataBegin + 10; i < m.dataBegin + 40; ++i) pack[i] = 0xFF;
     }
+    ScratchDir dir;
     WriteBytes(dir / "pack.pk@", pack);
     ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
     const std::string failed = dir / ("t/F" + std::to_string(c.failAt) + ".DAT");
-    if (!c.damage) {
+    if (c.kind == kDirectory) {
       ASSERT_EQ(mkdir(failed.c_str(), 0777), 0);
     }
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (c.kind == kWriteFails) {
+      struct rlimit limited = old;
+      limited.rlim_cur = kSizeLimit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
     Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.err.find("F" + std::to_string(c.failAt) + ".DAT"), std::string::npos) << r.err;
     std::set<std::string> expected;
-    for (size_t i = 0; i <= c.failAt; ++i) expected.insert("F" + std::to_string(i) + ".DAT");
-    if (c.damage) expected.erase("F" + std::to_string(c.failAt) + ".DAT");
+    for (size_t i = 0; i < c.failAt; ++i) expected.insert("F" + std::to_string(i) + ".DAT");
+    if (c.kind == kDirectory) expected.insert("F" + std::to_string(c.failAt) + ".DAT");
     EXPECT_EQ(Names(dir / "t"), expected);
     for (size_t i = 0; i < c.failAt; ++i) {
       EXPECT_TRUE(ReadBytes(dir / ("t/F" + std::to_string(i) + ".DAT")) == data[i]) << i;
     }
-    if (!c.damage) {
+    if (c.kind == kDirectory) {
       EXPECT_TRUE(Names(failed).empty());
     }
   }
