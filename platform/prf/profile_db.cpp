@@ -2,9 +2,10 @@
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -62,38 +63,25 @@ bool FirstReportOfDamage(const std::string& path) {
 // not ended, or whose checkpoint at the end could not be made (another
 // process held the profile); the log's checksums make SQLite drop an
 // incomplete commit, so the profile is always one that some run left,
-// never a damaged one.
-void UseWriteAheadLog(sqlite3* db, ProfileDb::Access access) {
-  // Optimisations only: the profile is whole in either journal mode, so a
-  // failure here changes nothing but the speed.
-  if (access == ProfileDb::Access::Write) {
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  }
+// never a damaged one. These settings are optimisations only: the profile
+// is whole in either journal mode, so a failure here changes nothing but
+// the speed.
+void SetUpConnection(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 1);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
-// Once per process and file: at exit, moves the log into the database and
-// empties it, waiting for the disk.
-void CheckpointAtExit(const std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string>* paths = nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (paths == nullptr) {
-    paths = new std::set<std::string>;  // lives until the process ends
-    std::atexit([] {
-      std::lock_guard<std::mutex> inner(mutex);
-      for (const std::string& p : *paths) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-          sqlite3_busy_timeout(db, kBusyTimeoutMs);
-          sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close(db);
-      }
-    });
-  }
-  paths->insert(path);
+// The log is asked for by writers only (a reader may not be able to make
+// it); a connection asks once it is in force.
+void UseWriteAheadLog(Connection& connection) {
+  if (connection.logModeAsked) return;
+  auto isWal = [](void* inForce, int columns, char** values, char**) {
+    if (columns == 1 && values[0] && sqlite3_stricmp(values[0], "wal") == 0)
+      *static_cast<bool*>(inForce) = true;
+    return 0;
+  };
+  sqlite3_exec(connection.db, "PRAGMA journal_mode=WAL", isWal, &connection.logModeAsked, nullptr);
 }
 
 }  // namespace
@@ -110,32 +98,18 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
             RootDir().c_str(), static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
     return;
   }
-  if (access == Access::Read) {
-    struct stat info;
-    if (stat(path_.c_str(), &info) != 0) return;  // nothing saved yet
+  struct stat info;
+  const bool exists = stat(path_.c_str(), &info) == 0;
+  connection_ = TakeKeptConnection(path_, exists ? &info : nullptr);
+  // A connection opened for reading only cannot serve a writer.
+  if (connection_ && access == Access::Write && !connection_->writable) connection_.reset();
+  if (!connection_) {
+    if (access == Access::Read && !exists) return;  // nothing saved yet
+    if (!Open()) return;
   }
-  int flags =
-      access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
-  sqlite3* db = nullptr;
-  int openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (openRc != SQLITE_OK && access == Access::Read) {
-    // A profile we may not write can still be read.
-    sqlite3_close(db);
-    db = nullptr;
-    openRc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  }
-  if (openRc != SQLITE_OK) {
-    db_ = db;  // Fail() reads the message from it
-    Fail(openRc, "open");
-    sqlite3_close(db);
-    db_ = nullptr;
-    return;
-  }
-  db_ = db;
-  sqlite3_extended_result_codes(db_, 1);
+  db_ = connection_->db;
   sqlite3_busy_timeout(db_, lockWaitedOut ? 0 : kBusyTimeoutMs);
-
-  UseWriteAheadLog(db_, access);
+  if (access == Access::Write) UseWriteAheadLog(*connection_);
 
   char* error = nullptr;
   int schemaRc = sqlite3_exec(db_, schemaSql, nullptr, nullptr, &error);
@@ -148,16 +122,46 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
                          (primary == SQLITE_READONLY || primary == SQLITE_BUSY);
     if (!readerMayGoOn) {
       Fail(schemaRc, "prepare its table");
-      sqlite3_close(db_);
+      connection_.reset();
       db_ = nullptr;
     }
   }
 }
 
+bool ProfileDb::Open() {
+  int flags =
+      access_ == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+  sqlite3* db = nullptr;
+  int openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (openRc != SQLITE_OK && access_ == Access::Read) {
+    // A profile we may not write can still be read.
+    sqlite3_close(db);
+    db = nullptr;
+    flags = SQLITE_OPEN_READONLY;
+    openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  }
+  if (openRc != SQLITE_OK) {
+    db_ = db;  // Fail() reads the message from it
+    Fail(openRc, "open");
+    sqlite3_close(db);
+    db_ = nullptr;
+    return false;
+  }
+  connection_ = std::make_unique<Connection>(db, path_);
+  // SQLite opens a file it may not write for reading only.
+  connection_->writable = (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(db, "main") == 0;
+  SetUpConnection(db);
+  return true;
+}
+
 ProfileDb::~ProfileDb() {
-  if (!db_) return;
+  if (!connection_) return;
+  if (connection_->owner != getpid()) return;  // never touched across a fork
   Rollback();
-  sqlite3_close(db_);
+  // Kept only when this operation left it as it found it: nothing failed,
+  // no transaction and no statement open.
+  if (!failed_ && sqlite3_get_autocommit(db_) && sqlite3_next_stmt(db_, nullptr) == nullptr)
+    KeepConnection(std::move(connection_));
 }
 
 bool ProfileDb::Exec(const char* sql, std::string_view what) {
@@ -196,6 +200,7 @@ void ProfileDb::Rollback() {
 }
 
 bool ProfileDb::Fail(int rc, std::string_view what) {
+  failed_ = true;
   SetLastProfileError(ApiretFromSqlite(rc));
   if ((rc & 0xff) == SQLITE_BUSY) lockWaitedOut = true;
   if (IsDamage(rc)) {

@@ -1,7 +1,9 @@
 // The profile database, profile.sqlite in the system root, shared by the
 // user profile (prf/) and the Workplace Shell objects (wps/), each with a
-// table of its own. One ProfileDb is one connection for one operation:
-// open, work inside a transaction, close. Several processes may use the
+// table of its own. One ProfileDb is one operation: it borrows the
+// connection the process keeps (connection.h) or opens one, works inside a
+// transaction and gives the connection back to be kept when nothing went
+// wrong. Several processes may use the
 // file at once: a writer waits up to five seconds for another's lock. A
 // lock that outlasted that wait is not waited for again by this process
 // until an operation has got through: a profile another program keeps
@@ -17,6 +19,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "platform/prf/connection.h"
 
 namespace os2::prf {
 
@@ -47,17 +51,24 @@ class ProfileDb {
 
   // Tells what failed on standard error (damage once per process and file),
   // keeps it as the process's last profile error and returns false, for
-  // `return db.Fail(rc, "...")`.
+  // `return db.Fail(rc, "...")`. A connection that failed is not kept.
   bool Fail(int rc, std::string_view what);
 
  private:
+  bool Open();
   bool Exec(const char* sql, std::string_view what);
 
+  ConnectionPtr connection_;
   sqlite3* db_ = nullptr;
   std::string path_;
   Access access_;
   bool inTransaction_ = false;
+  bool failed_ = false;
 };
+
+// Closes the connection the process keeps, for tests that start afresh
+// (another system root, a file they are about to change).
+void CloseKeptConnection();
 
 // The last profile error of this process (a Control Program return code)
 // for WinGetLastError; set by every failure, read and cleared there.

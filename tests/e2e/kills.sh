@@ -8,13 +8,15 @@ source "$(dirname "$0")/lib.sh"
 command -v strace >/dev/null || { echo "strace is needed (scripts/install-deps)" >&2; exit 1; }
 SCRIPT=$'select 1002 C:\\OS2\\HELP\npress 1\nanswer ok\nanswer ok\n'
 
-# call:N ... (a full install makes about 180 openat, 100 write, 150
-# pwrite64 (the profile), 30 fsync, 27 rename, 12 unlink, 7 mkdir calls).
-for point in openat:20 openat:60 openat:100 openat:120 openat:140 \
+# call:N ... (a full install makes about 130 openat, 100 write, 80
+# pwrite64 (the profile), 30 fsync, 27 rename, 12 unlink, 7 mkdir and 3
+# ftruncate calls; the profile's second ftruncate is in its checkpoint at
+# the end).
+for point in openat:20 openat:50 openat:80 openat:100 openat:120 \
              write:10 write:40 write:60 write:80 \
              rename:3 rename:10 rename:16 rename:22 renameat2:1 \
              unlink:2 unlink:6 unlink:10 fsync:5 fsync:15 fsync:26 \
-             pwrite64:30 pwrite64:100 mkdir:3 mkdir:6 ftruncate:5; do
+             pwrite64:30 pwrite64:70 mkdir:3 mkdir:6 ftruncate:1 ftruncate:2; do
   call=${point%:*} n=${point#*:}
   CASE="killed at $call number $n"
   new_system

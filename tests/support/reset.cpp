@@ -8,6 +8,7 @@
 #include "platform/cp/system.h"
 #include "platform/pm/backend.h"
 #include "platform/pm/window.h"
+#include "platform/prf/profile_db.h"
 
 namespace test_support {
 
@@ -21,6 +22,7 @@ void ResetEverything() {
   pm::SetBackendForTesting(nullptr);
   os2::res::ClearResourcesForTesting();
   os2::ResetSystemForTesting();
+  os2::prf::CloseKeptConnection();
 }
 
 }  // namespace test_support

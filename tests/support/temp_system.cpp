@@ -16,6 +16,7 @@
 #include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "platform/cp/system.h"
+#include "platform/prf/profile_db.h"
 
 extern char** environ;
 
@@ -81,6 +82,7 @@ TempSystem::TempSystem() {
   setenv("OS2_SLEEP_SCALE", "0", 1);  // tests do not wait
   if (chdir(base_.c_str()) != 0) Fail("chdir " + base_);
   os2::ResetSystemForTesting();
+  os2::prf::CloseKeptConnection();
 }
 
 TempSystem::~TempSystem() {
@@ -92,6 +94,7 @@ TempSystem::~TempSystem() {
     setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
   }
   os2::ResetSystemForTesting();
+  os2::prf::CloseKeptConnection();
   RemoveTree(base_);
 }
 
