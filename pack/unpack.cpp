@@ -512,7 +512,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     workers.SetLimit(FileWorkers::ThreadsFor(static_cast<size_t>(
         std::count_if(chosen.begin(), chosen.end(), [&](const Member* m) { return fits(*m); }))));
     constexpr size_t kAheadFiles = 256;
-    constexpr size_t kAheadBytes = size_t{32} << 20;
+    constexpr size_t kAheadBytes = size_t{8} << 20;
     ahead.resize(chosen.size());
     size_t scheduled = 0, aheadBytes = 0;
 
