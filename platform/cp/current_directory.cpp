@@ -25,14 +25,9 @@ extern "C" {
 
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical) {
   if (pdisknum == nullptr || plogical == nullptr) return ERROR_INVALID_PARAMETER;
-  ULONG drive = 0;
+  ULONG drive = 0, map = 0;
   std::string dir;
-  if (APIRET rc = CurrentDriveAndDir(drive, dir); rc != NO_ERROR) return rc;
-  ULONG map = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string folder;
-    if (DriveFolder(letter, folder) == NO_ERROR) map |= 1u << (letter - 'A');
-  }
+  if (APIRET rc = CurrentDriveDirAndMap(drive, dir, map); rc != NO_ERROR) return rc;
   *pdisknum = drive;
   *plogical = map;
   return NO_ERROR;

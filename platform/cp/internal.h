@@ -28,12 +28,20 @@ void ImportConfigSys(const std::string& bootFolder);
 // Finds name in the host folder ignoring the case of A-Z; an exact match
 // wins. stored receives the name as the folder holds it. Returns NO_ERROR,
 // ERROR_FILE_NOT_FOUND, or the code of a folder that cannot be read.
-APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored);
+// isDirectory, when given, is set when the name is known to be a directory
+// itself (not a link to one) from the look that found it, so that the caller
+// need not look again.
+APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored,
+                    bool* isDirectory = nullptr);
 
 // Writes all of data (common/host_io.h), the failure as its return code.
 inline APIRET WriteAll(int fd, const char* data, size_t size) {
   return ApiretFromErrno(host_io::WriteAll(fd, data, size));
 }
+
+// The running program's file, held open from the first use of the system
+// until the process ends; -1 when it could not be opened.
+int ExecutableFd();
 
 // The errno that the C library reports for a return code.
 int ErrnoFromApiret(APIRET rc);

@@ -26,11 +26,14 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 namespace detail {
 
-APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored) {
+APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored,
+                    bool* isDirectory) {
+  if (isDirectory) *isDirectory = false;
   struct stat st;
   std::string exact = host_path::Join(folder, name);
   if (lstat(exact.c_str(), &st) == 0) {
     stored.assign(name);
+    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
     return NO_ERROR;
   }
   if (errno != ENOENT) return ApiretFromErrno(errno);
@@ -181,7 +184,8 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
   for (size_t i = 0; i < comps.size(); ++i) {
     bool last = i + 1 == comps.size();
     std::string stored;
-    APIRET rc = detail::FindInFolder(host, comps[i], stored);
+    bool isDirectory = false;
+    APIRET rc = detail::FindInFolder(host, comps[i], stored, &isDirectory);
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) {
       if (!last) return ERROR_PATH_NOT_FOUND;
       if (lookup == Lookup::Existing) return ERROR_FILE_NOT_FOUND;
@@ -191,7 +195,7 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out) {
       return rc;
     }
     host = host_path::Join(host, stored);
-    if (!last && !host_path::IsDirectory(host)) return ERROR_PATH_NOT_FOUND;
+    if (!last && !isDirectory && !host_path::IsDirectory(host)) return ERROR_PATH_NOT_FOUND;
     if (i > 0) full += '\\';
     full += stored;
     if (last) out.name = stored;

@@ -16,6 +16,7 @@
 #include "common/unique_fd.h"
 #include "formats/elf_section.h"
 #include "formats/resource_table.h"
+#include "platform/cp/internal.h"
 
 namespace os2::res {
 namespace {
@@ -27,14 +28,20 @@ struct Mapping {
   size_t size = 0;
 };
 
-Mapping MapFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return {};
+Mapping MapFd(int fd) {
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
-  void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) return {};
   return {static_cast<const uint8_t*>(p), size_t(st.st_size)};
+}
+
+// The running program's file, through the descriptor the system holds open
+// for as long as it runs (one open fewer), or opened here when it has none.
+Mapping MapExecutable() {
+  if (int held = os2::detail::ExecutableFd(); held >= 0) return MapFd(held);
+  UniqueFd fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  return fd.get() < 0 ? Mapping{} : MapFd(fd.get());
 }
 
 enum class Verdict { Unknown, Good, Bad };
@@ -65,7 +72,7 @@ State& S() {
 void LoadLocked(State& s) {
   if (s.loaded) return;
   s.loaded = true;
-  Mapping m = MapFile("/proc/self/exe");
+  Mapping m = MapExecutable();
   if (!m.data) return;
   std::span<const uint8_t> bytes;
   formats::ResourceTable table;

@@ -69,6 +69,10 @@ bool ValidComponent(std::string_view name);
 // derived from the host's working directory.
 APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir);
 
+// The same, and the map of the drives there are (bit 0 for A:), from the
+// one pass over the drives that finds the current one.
+APIRET CurrentDriveDirAndMap(ULONG& drive, std::string& dir, ULONG& driveMap);
+
 // The return code for a host errno, from the one table (common/os2_errno.h).
 inline APIRET ApiretFromErrno(int err, os2_errno::Context context = os2_errno::Context::kExisting) {
   return os2_errno::Code(err, context);

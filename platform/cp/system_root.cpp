@@ -1,6 +1,7 @@
 // The emulated system's root: the drive links, the seeded boot drive, the
 // boot drive letter, and the current drive and directory derived from the
 // host's working directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <pwd.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -134,6 +136,42 @@ APIRET DriveFolderUnlocked(char letter, std::string& hostFolder) {
     entry = DriveEntry{true, hostFolder, st.st_dev, st.st_ino};
   }
   return NO_ERROR;
+}
+
+// The letters that have an entry in the drives folder, read in one pass:
+// a drive letter's link is looked for by reading the folder once instead of
+// trying all 26 names, most of which are missing. A letter listed here is
+// still checked through DriveFolderUnlocked; a folder that cannot be read
+// (or a read that fails half-way) makes every letter a candidate.
+constexpr uint32_t kEveryLetter = (1u << 26) - 1;
+
+uint32_t DriveLinkLetters() {
+  UniqueDir dir(opendir((State().root + "/drives").c_str()));
+  if (!dir) return kEveryLetter;
+  uint32_t letters = 0;
+  errno = 0;
+  while (const dirent* e = readdir(dir.get())) {
+    const char* n = e->d_name;
+    if (n[0] >= 'a' && n[0] <= 'z' && n[1] == ':' && n[2] == '\0') letters |= 1u << (n[0] - 'a');
+  }
+  return errno == 0 ? letters : kEveryLetter;
+}
+
+// Resolves every drive in one pass; a letter without an entry is no drive,
+// and what was kept for it is forgotten. Returns the map of the drives
+// (bit 0 for A:) and fills folders.
+uint32_t ResolveDrivesUnlocked(std::array<std::string, 26>& folders) {
+  const uint32_t candidates = DriveLinkLetters();
+  uint32_t map = 0;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    folders[i].clear();
+    if ((candidates & (1u << i)) == 0) {
+      State().drives[i].known = false;
+      continue;
+    }
+    if (DriveFolderUnlocked(static_cast<char>('A' + i), folders[i]) == NO_ERROR) map |= 1u << i;
+  }
+  return map;
 }
 
 std::string SeededConfigSys(char d) {
@@ -272,7 +310,9 @@ APIRET EnsureUnlocked() {
 
   if (APIRET rc = MakeDirs(s.root); rc != NO_ERROR) return rc;
   std::string drives = s.root + "/drives";
-  if (APIRET rc = MakeDir(drives); rc != NO_ERROR) return rc;
+  if (!host_path::IsDirectory(drives)) {
+    if (APIRET rc = MakeDir(drives); rc != NO_ERROR) return rc;
+  }
 
   struct stat st;
   std::string cLink = drives + "/c:";
@@ -328,14 +368,20 @@ void SetTrackedDir(char letter, std::string dir) {
 
 // The running program's file is open for as long as it runs: held from
 // the first use of the system until the process ends.
-void HoldExecutableOpen() {
-  static const bool held = [] {
+int HoldExecutableOpen() {
+  static const int held = [] {
     int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) open_files::MarkOpen(fd);
-    return true;
+    return fd;
   }();
-  (void)held;
+  return held;
 }
+
+namespace detail {
+
+int ExecutableFd() { return HoldExecutableOpen(); }
+
+}  // namespace detail
 
 APIRET EnsureSystem() {
   HoldExecutableOpen();
@@ -363,18 +409,26 @@ APIRET DriveFolder(char letter, std::string& hostFolder) {
 }
 
 APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir) {
+  ULONG map = 0;
+  return CurrentDriveDirAndMap(drive, dir, map);
+}
+
+APIRET CurrentDriveDirAndMap(ULONG& drive, std::string& dir, ULONG& driveMap) {
   drive = 0;
   dir.clear();
+  driveMap = 0;
   std::lock_guard lock(State().mutex);
   if (APIRET rc = EnsureUnlocked(); rc != NO_ERROR) return rc;
   std::string cwd = CurrentHostDir();
   if (cwd.empty()) return ERROR_PATH_NOT_FOUND;  // removed while current
+  std::array<std::string, 26> folders;
+  const uint32_t map = ResolveDrivesUnlocked(folders);
   size_t bestLen = 0;
   char best = 0;
   std::string bestFolder;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string folder;
-    if (DriveFolderUnlocked(letter, folder) != NO_ERROR) continue;
+    if ((map & (1u << (letter - 'A'))) == 0) continue;
+    const std::string& folder = folders[static_cast<size_t>(letter - 'A')];
     bool inside = folder == "/" || cwd == folder ||
                   (cwd.size() > folder.size() && cwd.compare(0, folder.size(), folder) == 0 &&
                    cwd[folder.size()] == '/');
@@ -386,6 +440,7 @@ APIRET CurrentDriveAndDir(ULONG& drive, std::string& dir) {
   }
   if (best == 0) return ERROR_INVALID_DRIVE;
   drive = static_cast<ULONG>(best - 'A' + 1);
+  driveMap = map;
   std::string rest = cwd.substr(bestFolder == "/" ? 1 : bestFolder.size());
   while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
   for (char& c : rest) {

@@ -496,6 +496,49 @@ TEST(CurrentDrive, NoDriveHoldsTheWorkingDirectory) {
   EXPECT_EQ(DosQueryCurrentDisk(&disk, &map), ERROR_INVALID_DRIVE);
 }
 
+// The drives are found by reading the drives folder: only a link named by a
+// lower-case letter and a colon is a drive, and a link made or removed while
+// the program runs is seen at the next query.
+TEST(CurrentDrive, DriveMapFollowsTheDrivesFolder) {
+  TempSystem sys;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  const std::string drives = sys.Root() + "/drives/";
+  ASSERT_EQ(mkdir((sys.Base() + "/other").c_str(), 0777), 0);
+  for (const char* name : {"D:", "ee:", "f", "g:.new"})
+    ASSERT_EQ(symlink((sys.Base() + "/other").c_str(), (drives + name).c_str()), 0) << name;
+  FILE* notADir = fopen((drives + "h:").c_str(), "w");
+  ASSERT_NE(notADir, nullptr);
+  fclose(notADir);
+  ASSERT_EQ(chdir(sys.DriveC().c_str()), 0);
+  const ULONG cAndZ = (1u << 2) | (1u << 25);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    ULONG map;
+  } steps[] = {
+      {"only c: and z: are drives", [] {}, cAndZ},
+      {"a link made", [&] { sys.LinkDrive('q', sys.Base() + "/other"); }, cAndZ | (1u << 16)},
+      {"another made", [&] { sys.LinkDrive('a', sys.Base() + "/other"); },
+       cAndZ | (1u << 16) | 1u},
+      {"one removed", [&] { ASSERT_EQ(unlink((drives + "q:").c_str()), 0); }, cAndZ | 1u},
+      {"its folder gone", [&] { ASSERT_EQ(rename((sys.Base() + "/other").c_str(),
+                                                 (sys.Base() + "/gone").c_str()), 0); },
+       cAndZ},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ULONG disk = 0, map = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR) << step.what;
+    EXPECT_EQ(disk, 3u) << step.what;
+    EXPECT_EQ(map, step.map) << step.what;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      std::string folder;
+      const bool isDrive = (step.map & (1u << (letter - 'A'))) != 0;
+      EXPECT_EQ(os2::DriveFolder(letter, folder) == NO_ERROR, isDrive) << step.what << " " << letter;
+    }
+  }
+}
+
 // ---- A drive's folder, resolved once and checked at every use ----
 
 // What a drive resolves to after its link or folder changed in the same
