@@ -146,15 +146,23 @@ APIRET DriveFolderUnlocked(char letter, std::string& hostFolder) {
 constexpr uint32_t kEveryLetter = (1u << 26) - 1;
 
 uint32_t DriveLinkLetters() {
-  UniqueDir dir(opendir((State().root + "/drives").c_str()));
+  // Read straight into a small buffer: the folder holds a few links, and
+  // opendir's 32 KB buffer and its extra fstat are more than it needs.
+  UniqueFd dir(::open((State().root + "/drives").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return kEveryLetter;
+  alignas(dirent64) char buf[2048];
   uint32_t letters = 0;
-  errno = 0;
-  while (const dirent* e = readdir(dir.get())) {
-    const char* n = e->d_name;
-    if (n[0] >= 'a' && n[0] <= 'z' && n[1] == ':' && n[2] == '\0') letters |= 1u << (n[0] - 'a');
+  for (;;) {
+    const ssize_t got = getdents64(dir.get(), buf, sizeof buf);
+    if (got == 0) return letters;
+    if (got < 0) return kEveryLetter;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      const char* n = e->d_name;
+      if (n[0] >= 'a' && n[0] <= 'z' && n[1] == ':' && n[2] == '\0') letters |= 1u << (n[0] - 'a');
+      at += e->d_reclen;
+    }
   }
-  return errno == 0 ? letters : kEveryLetter;
 }
 
 // Resolves every drive in one pass; a letter without an entry is no drive,
