@@ -24,7 +24,7 @@ for arg in "$@"; do names+=("${arg%%=*}"); files+=("$(realpath "${arg#*=}")"); d
 
 source "$(dirname "$0")/../tests/gui/xvfb.sh"
 xvfb_scratch
-start_xvfb 150 199 || { echo "no Xvfb could start" >&2; exit 1; }
+xvfb_start || { echo "no Xvfb could start" >&2; exit 1; }
 DISPLAY_FOR_WINDOW=$DISPLAY
 unset DISPLAY
 
