@@ -83,31 +83,39 @@ class Headless : public Backend {
   int ScreenHeight() const override { return screenH_; }
 
   void TextChanged(const Window& w) override {
-    Write((w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + EncodeCaret(w.text));
+    Note([&] {
+      return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + EncodeCaret(w.text);
+    });
   }
   void EnableChanged(const Window& w) override {
-    Write("enable " + Id(w) + (w.enabled ? " 1" : " 0"));
+    Note([&] { return "enable " + Id(w) + (w.enabled ? " 1" : " 0"); });
   }
   void CheckChanged(const Window& w) override {
-    Write("check " + Id(w) + " " + std::to_string(w.check));
+    Note([&] { return "check " + Id(w) + " " + std::to_string(w.check); });
   }
-  void ListCleared(const Window& w) override { Write("list " + Id(w) + " clear"); }
+  void ListCleared(const Window& w) override {
+    Note([&] { return "list " + Id(w) + " clear"; });
+  }
   void ListInserted(const Window& w, int index) override {
     const std::string& item = w.items.at(size_t(index));
-    Write("list " + Id(w) + " insert " + std::to_string(index) + " " + EncodeCaret(item));
+    Note([&] {
+      return "list " + Id(w) + " insert " + std::to_string(index) + " " + EncodeCaret(item);
+    });
   }
   void ListSelected(const Window& w, int index) override {
-    Write("list " + Id(w) + " select " + std::to_string(index));
+    Note([&] { return "list " + Id(w) + " select " + std::to_string(index); });
   }
   void Moved(const Window& w) override {
-    Write("move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y));
+    Note([&] { return "move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y); });
   }
-  void Shown(const Window& w) override { Write("show " + Id(w)); }
+  void Shown(const Window& w) override {
+    Note([&] { return "show " + Id(w); });
+  }
   void Dismissed(const Window& w, ULONG result) override {
-    Write("dismiss " + Id(w) + " " + std::to_string(result));
+    Note([&] { return "dismiss " + Id(w) + " " + std::to_string(result); });
   }
   void Slept(ULONG ms) override {
-    if (ms >= 100) Write("sleep " + std::to_string(ms));
+    if (ms >= 100) Note([&] { return "sleep " + std::to_string(ms); });
   }
 
   // The script's next action is there at once, so the message loop's short
@@ -175,6 +183,13 @@ class Headless : public Backend {
 
  private:
   static std::string Id(const Window& w) { return std::to_string(w.id); }
+
+  // A change the transcript records: the line is made only when there is a
+  // transcript to write it to, so a run without one spends nothing on it.
+  template <typename MakeLine>
+  void Note(MakeLine makeLine) {
+    if (out_) Write(makeLine());
+  }
 
   // One line, flushed at once so that a crash leaves what happened. A script
   // line being acted on is written first, before anything it causes.
