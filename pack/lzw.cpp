@@ -323,7 +323,7 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
         size = out.size;
         wb = reinterpret_cast<uintptr_t>(w) - base;
       }
-      if (pos >= mark) {
+      if (pos >= mark && progress) {
         (*progress)(pos);
         mark = pos + kDecodeProgressStep;
       }
@@ -408,7 +408,7 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
       }
     }
   }
-  if (pos >= mark) (*progress)(pos);
+  if (pos >= mark && progress) (*progress)(pos);
   if (stats) *stats = {codes, selfPrefixSteps, t.rebuilt};
   return pos;
 }

@@ -151,6 +151,48 @@ TEST(Lzw, CorruptStreamsAreErrors) {
   }
 }
 
+// Codes packed two in three bytes, the end code added.
+std::vector<uint8_t> PackCodes(std::vector<unsigned> codes) {
+  codes.push_back(0);
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < codes.size(); i += 2) {
+    const unsigned a = codes[i], b = i + 1 < codes.size() ? codes[i + 1] : 0;
+    out.push_back(static_cast<uint8_t>(a >> 4));
+    out.push_back(static_cast<uint8_t>(((a & 15) << 4) | (b >> 8)));
+    if (i + 1 < codes.size()) out.push_back(static_cast<uint8_t>(b & 255));
+  }
+  return out;
+}
+
+// 'A' 3839 times recycles every table entry once, each as "AA", and leaves
+// 257 at the head again; 257 then makes it the previous code when it is
+// recycled, so it becomes its own prefix. Decoding that is legal; naming
+// 257 afterwards is not, whether in the same step or later.
+TEST(Lzw, AnEntryMadeAsItsOwnPrefixDecodesAndCannotBeNamed) {
+  std::vector<unsigned> codes(3839, 0x42);
+  codes.push_back(257);
+  std::vector<unsigned> legal = codes;
+  legal.push_back(0x42);
+  DecodeStats stats;
+  EXPECT_EQ(Decode(PackCodes(legal), SIZE_MAX, &stats), std::vector<uint8_t>(3842, 'A'));
+  EXPECT_EQ(stats.selfPrefixSteps, 1u);
+  EXPECT_EQ(stats.codes, legal.size());
+
+  std::vector<unsigned> sameStep = codes, later = legal;
+  sameStep.push_back(257);
+  later.push_back(257);
+  for (const auto& bad : {sameStep, later}) {
+    std::vector<uint8_t> out;
+    try {
+      LzwDecode(PackCodes(bad), out, SIZE_MAX);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("an entry that is its own prefix"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST(Lzw, StopsAtTheEndCodeOrWhenTheInputRunsOut) {
   // After the end code anything may follow.
   EXPECT_EQ(Decode({0x04, 0x20, 0x43, 0x10, 0x11, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF}),
