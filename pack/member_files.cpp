@@ -136,8 +136,13 @@ void FileWorkers::Queue(FileJob& job, FileJob::Stage stage) {
 
 void FileWorkers::Wait(FileJob& job, FileJob::Stage stage) {
   std::unique_lock lock(mutex_);
-  // An earlier stage under way is finished first.
-  done_.wait(lock, [&] { return job.stage >= stage || job.progress == FileJob::Progress::kDone; });
+  if (job.stage < stage && job.progress != FileJob::Progress::kDone) {
+    // The stage before is finished first, here too when it is still queued.
+    const FileJob::Stage before = job.stage;
+    lock.unlock();
+    Wait(job, before);
+    lock.lock();
+  }
   if (job.stage < stage || (job.stage == stage && job.progress == FileJob::Progress::kQueued)) {
     if (job.stage == stage) {
       std::deque<FileJob*>& queue = queues_[static_cast<int>(stage)];
