@@ -8,13 +8,11 @@
 
 namespace open_files {
 
-void MarkOpen(int fd) {
-  int access = fcntl(fd, F_GETFL);
-  if (access < 0) return;
+void MarkOpen(int fd, int flags) {
   struct flock lock = {};
   // A write-only descriptor cannot hold a read lock; either kind blocks
   // the exclusive one a delete asks about.
-  lock.l_type = (access & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
+  lock.l_type = (flags & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   fcntl(fd, F_OFD_SETLK, &lock);
 }

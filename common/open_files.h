@@ -11,9 +11,10 @@
 
 namespace open_files {
 
-// Marks a descriptor as an open file for as long as it stays open. A lock
-// that cannot be had (the host refuses it) leaves the file unmarked.
-void MarkOpen(int fd);
+// Marks a descriptor as an open file for as long as it stays open; flags
+// are the ones it was opened with (only the access mode counts). A lock that
+// cannot be had (the host refuses it) leaves the file unmarked.
+void MarkOpen(int fd, int flags);
 
 // 0 when nobody holds the file at hostPath open; EBUSY when a process does.
 // A symbolic link is never open itself, and a name that cannot be opened

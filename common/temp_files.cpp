@@ -73,7 +73,7 @@ int Create(const std::string& folder, const char* prefix, std::string& path) {
   std::string temp = host_path::Join(folder, name);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return -1;
-  open_files::MarkOpen(fd);
+  open_files::MarkOpen(fd, O_RDWR);  // mkostemp opens for reading and writing
   path = std::move(temp);
   return fd;
 }

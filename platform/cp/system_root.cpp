@@ -379,7 +379,7 @@ void SetTrackedDir(char letter, std::string dir) {
 int HoldExecutableOpen() {
   static const int held = [] {
     int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) open_files::MarkOpen(fd);
+    if (fd >= 0) open_files::MarkOpen(fd, O_RDONLY);
     return fd;
   }();
   return held;

@@ -244,7 +244,7 @@ FILE* os2_fopen(const char* path, const char* mode) {
   }
   UniqueFd fd(::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666));
   if (!fd) return nullptr;
-  open_files::MarkOpen(fd.get());
+  open_files::MarkOpen(fd.get(), m->flags);
   struct stat st;
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     fd.Reset();
