@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -236,9 +237,13 @@ constexpr size_t kWindowSize = size_t{4} << 20;
 // written; the cause is with the caller's MemberFile.
 struct MemberFileStopped {};
 
-// Writes one part of a file at a time on a thread of its own, and starts
-// each part's write-back, so that writing and most of the flush overlap the
-// decoding of the next part. The thread starts with the first part.
+// Writes the parts of a large member's file on a thread of its own, in
+// order, so that writing and flushing overlap the decoding of the next
+// parts: each part's write-back is started as soon as it is written, and
+// when the thread has nothing else to do and 4 MiB or more have been written
+// since, it waits for them on disk (an early flush of the temporary file), so
+// that the flush before the rename finds little left to write. The thread
+// starts with the first part.
 class PartWriter {
  public:
   PartWriter() = default;
@@ -254,55 +259,74 @@ class PartWriter {
     thread_.join();
   }
 
-  // Starts writing bytes at the file's current end; the bytes must stay as
-  // they are until Wait returns. One part at a time.
+  // Queues bytes to be written at the file's current end; they must stay as
+  // they are until the part is done (see WaitUntilFewer and Wait).
   void Start(int fd, std::span<const uint8_t> bytes, size_t at) {
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     {
       std::lock_guard lock(mutex_);
-      fd_ = fd;
-      bytes_ = bytes;
-      at_ = at;
-      busy_ = true;
+      parts_.push_back({fd, bytes, at});
     }
     wake_.notify_all();
   }
 
-  // Waits for the part under way; 0 or the errno of its write.
-  int Wait() {
+  // Waits until fewer than n parts are queued or being written; 0 or the
+  // errno of a write that failed (the parts after it are not written).
+  int WaitUntilFewer(size_t n) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return !busy_; });
-    return std::exchange(error_, 0);
+    done_.wait(lock, [&] { return parts_.size() < n || error_ != 0; });
+    return error_;
+  }
+  // Waits for every part; 0 or the errno of a write that failed. The next
+  // file starts afresh.
+  int Wait() {
+    const int e = WaitUntilFewer(1);
+    std::lock_guard lock(mutex_);
+    parts_.clear();
+    error_ = 0;
+    unflushed_ = 0;
+    return e;
   }
 
  private:
+  struct Part {
+    int fd;
+    std::span<const uint8_t> bytes;
+    size_t at;
+  };
+  static constexpr size_t kFlushEvery = size_t{4} << 20;
+
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || busy_; });
+      wake_.wait(lock, [this] { return stop_ || (!parts_.empty() && error_ == 0); });
       if (stop_) return;
-      const int fd = fd_;
-      const std::span<const uint8_t> bytes = bytes_;
-      const size_t at = at_;
+      const Part part = parts_.front();
       lock.unlock();
-      const int e = host_io::WriteAll(fd, bytes.data(), bytes.size());
+      int e = host_io::WriteAll(part.fd, part.bytes.data(), part.bytes.size());
       // Only a hint: the flush before the rename is what counts.
       if (e == 0)
-        sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()),
+        sync_file_range(part.fd, static_cast<off_t>(part.at), static_cast<off_t>(part.bytes.size()),
                         SYNC_FILE_RANGE_WRITE);
       lock.lock();
-      error_ = e;
-      busy_ = false;
+      unflushed_ += part.bytes.size();
+      const bool idle = parts_.size() == 1;
+      if (e == 0 && idle && unflushed_ >= kFlushEvery) {
+        unflushed_ = 0;
+        lock.unlock();
+        if (fdatasync(part.fd) != 0) e = errno;
+        lock.lock();
+      }
+      if (e != 0) error_ = e;
+      parts_.pop_front();
       done_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  int fd_ = -1;
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-  bool busy_ = false;
+  std::deque<Part> parts_;  // the first is being written
+  size_t unflushed_ = 0;
   bool stop_ = false;
   int error_ = 0;
   std::thread thread_;
@@ -328,7 +352,10 @@ class MemberFile : public LzwWindow {
 
   std::span<uint8_t> Full(std::span<const uint8_t> final) override {
     Open();
-    if (pending_) Check(writer_.Wait());
+    // At most kInFlight parts queued: the slice given back next is never one
+    // of them (it was last given out kSlots parts ago, the first window
+    // kSlots / 2 + 1 parts ago).
+    Check(writer_.WaitUntilFewer(kInFlight));
     writer_.Start(temp_.fd(), final, written_);
     pending_ = true;
     written_ += final.size();
@@ -360,11 +387,13 @@ class MemberFile : public LzwWindow {
   // written): each slice's write-back starts soon after it is decoded, so
   // the flush at the end waits for little more than the last slice.
   static constexpr size_t kSlice = size_t{1} << 20;
-  static_assert(kSlice >= kLzwWindowMin && kWindowSize % kSlice == 0);
+  static constexpr size_t kPerBuffer = kWindowSize / kSlice;
+  static constexpr size_t kSlots = 2 * kPerBuffer;
+  static constexpr size_t kInFlight = kPerBuffer;  // before the next part is queued
+  static_assert(kSlice >= kLzwWindowMin && kWindowSize % kSlice == 0 && kPerBuffer >= 2);
   std::span<uint8_t> NextSlice() {
-    constexpr size_t perBuffer = kWindowSize / kSlice;
-    const size_t slot = slices_++ % (2 * perBuffer);
-    return buffers_[slot < perBuffer ? 1 : 0].subspan((slot % perBuffer) * kSlice, kSlice);
+    const size_t slot = slices_++ % kSlots;
+    return buffers_[slot < kPerBuffer ? 1 : 0].subspan((slot % kPerBuffer) * kSlice, kSlice);
   }
 
   std::span<uint8_t> buffers_[2];

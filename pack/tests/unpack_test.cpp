@@ -513,8 +513,10 @@ TEST(Unpack, ManyMembersInATreeAndInOneFolder) {
 }
 
 // A write that fails in the middle of a large member, on the writer's
-// thread: the command names the file, the members before it are complete,
-// and neither the failed file nor a temporary file is left.
+// thread (in its first window, or in a later slice while earlier ones are
+// queued and after an early flush): the command names the file, the members
+// before it are complete, and neither the failed file nor a temporary file
+// is left.
 TEST(Unpack, AWriteFailureInALargeMemberLeavesTheEarlierMembersAndNoTemporaryFile) {
   const std::vector<uint8_t> small = test_support::MixedData(100000, 1), big = test_support::MixedData(10 << 20, 2);
   std::vector<NewMember> members(2);
@@ -522,22 +524,26 @@ TEST(Unpack, AWriteFailureInALargeMemberLeavesTheEarlierMembersAndNoTemporaryFil
   members[1] = {"\\BIG.DAT", big};
   ScratchDir dir;
   WriteBytes(dir / "pack.pk@", WritePack(members));
-  ASSERT_EQ(mkdir((dir / "t").c_str(), 0777), 0);
-  // Files may grow to 2 MiB only: a write past that fails with EFBIG.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = 2 << 20;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  Outcome r = Unpack({dir / "pack.pk@", dir / "t"});
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(r.code, rc::kDiskFull);
-  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("BIG.DAT"), std::string::npos) << r.err;
-  EXPECT_EQ(Names(dir / "t"), std::set<std::string>{"SMALL.DAT"});
-  EXPECT_TRUE(ReadBytes(dir / "t/SMALL.DAT") == small);
+  // Files may grow to the limit only: a write past it fails with EFBIG.
+  for (const rlim_t limit : {rlim_t{2} << 20, rlim_t{13} << 19}) {
+    SCOPED_TRACE(limit);
+    const std::string target = dir / ("t" + std::to_string(limit));
+    ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = limit;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Outcome r = Unpack({dir / "pack.pk@", target});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.code, rc::kDiskFull);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("BIG.DAT"), std::string::npos) << r.err;
+    EXPECT_EQ(Names(target), std::set<std::string>{"SMALL.DAT"});
+    EXPECT_TRUE(ReadBytes(target + "/SMALL.DAT") == small);
+  }
 }
 
 }  // namespace
