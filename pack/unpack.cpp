@@ -240,7 +240,7 @@ struct MemberFileStopped {};
 // Writes the parts of a large member's file on a thread of its own, in
 // order, so that writing and flushing overlap the decoding of the next
 // parts: each part's write-back is started as soon as it is written, and
-// when the thread has nothing else to do and 4 MiB or more have been written
+// when the thread has nothing else to do and 2 MiB or more have been written
 // since, it waits for them on disk (an early flush of the temporary file), so
 // that the flush before the rename finds little left to write. The thread
 // starts with the first part.
@@ -294,7 +294,7 @@ class PartWriter {
     std::span<const uint8_t> bytes;
     size_t at;
   };
-  static constexpr size_t kFlushEvery = size_t{4} << 20;
+  static constexpr size_t kFlushEvery = size_t{2} << 20;
 
   void Run() {
     std::unique_lock lock(mutex_);
