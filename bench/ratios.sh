@@ -6,7 +6,12 @@
 # highest), beside each side's median in milliseconds. Then the growth
 # tables (time per file at 1000 ... 16000 files) and the peak memory.
 #
-#   bench/ratios.sh [BUILD_DIR] [PAIRS]        (default build, 7 pairs)
+#   bench/ratios.sh [BUILD_DIR] [PAIRS] [--ratios-only]   (default build, 7 pairs)
+#
+# The data are flushed to disk once made, and each run's preparation ends
+# with a sync, so that no command is timed while the page cache still
+# writes back what an earlier one left (the peers flush nothing; their
+# output would otherwise be written during the next run, ours).
 #
 # BUILD_DIR holds pack, unpack, vorbex-install and bin/run_command (a build
 # with -DVORBEX_BENCH=ON). The data come from bench/make_data.sh. Results go
@@ -18,6 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 build=$(cd "${1:-$top/build}" && pwd)
 pairs=${2:-7}
+ratios_only=${3:-}
 for prog in pack unpack vorbex-install bin/run_command; do
   [ -x "$build/$prog" ] || { echo "ratios.sh: $build/$prog is missing (build with -DVORBEX_BENCH=ON)" >&2; exit 1; }
 done
@@ -42,8 +48,8 @@ pair() {
   local ratios=() as=() bs=()
   local i t0 t1
   for ((i = 0; i < pairs; i++)); do
-    eval "$prepA"; t0=$(now); eval "$cmdA"; t1=$(now); local a=$(( (t1 - t0) / 1000 ))
-    eval "$prepB"; t0=$(now); eval "$cmdB"; t1=$(now); local b=$(( (t1 - t0) / 1000 ))
+    eval "$prepA"; sync; t0=$(now); eval "$cmdA"; t1=$(now); local a=$(( (t1 - t0) / 1000 ))
+    eval "$prepB"; sync; t0=$(now); eval "$cmdB"; t1=$(now); local b=$(( (t1 - t0) / 1000 ))
     as+=("$a"); bs+=("$b")
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
   done
@@ -80,6 +86,7 @@ pack_list() { (cd "$1" && mapfile -t args < <(stored_args "$2") && "$PACK" "$3" 
 pack_list include8000 ../list2000 ../tree2000.pk@
 tar -czf tree2000.tgz -C include8000 -T list2000
 mkdir -p out root
+sync
 
 echo "## Ratios, median of $pairs alternating pairs (spread: lowest-highest)"
 echo
@@ -117,6 +124,7 @@ pair "the whole install (headless, pauses 0) vs tar -xzf of its files" "<= 2.5" 
   'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
 echo
 echo "The install writes $(wc -l < installed.list) files, $(du -sb sys/drive_c/VORBEX | cut -f1) bytes under C:\\VORBEX."
+[ "$ratios_only" = --ratios-only ] && exit 0
 
 echo
 echo "## Growth: milliseconds, and microseconds a file (median of 3 runs)"
