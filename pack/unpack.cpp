@@ -334,9 +334,9 @@ class PartWriter {
 
 // Takes a member's decoded data from the decoder's window and writes it to
 // a temporary file, which open makes (with the member's place) when the
-// first data is final. A full window is written on the writer's thread
-// while decoding goes on in the other of two buffers; the end of the
-// member is written at once.
+// first data is final. The first full window, and then each full slice,
+// is written on the writer's thread while decoding goes on in the other
+// buffer; the end of the member is written at once.
 class MemberFile : public LzwWindow {
  public:
   // open: true when the file is made; else it set what went wrong.
