@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <utility>
 
 #include "common/host_io.h"
@@ -97,9 +98,8 @@ void FileWorkers::SetLimit(size_t threads) {
 size_t FileWorkers::ThreadsFor(size_t members) {
   // Decoding and writing on a few cores beside the command's own thread;
   // more only crowd the file system's locks (four was the fastest for a tree
-  // of 2000 files, eight slower).
-  // A small pack is done on the command's thread: starting threads costs
-  // more than its few members gain.
+  // of 2000 files, eight slower). A small pack is done on the command's
+  // thread: starting threads costs more than its few members gain.
   constexpr size_t kMost = 4;
   const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
   if (members < kThreadedFiles) return 0;
@@ -196,23 +196,37 @@ void FileWorkers::Run(bool flusher) {
   }
 }
 
+namespace {
+
+void DecodeMember(FileJob& job) {
+  try {
+    job.reader->ReadData(*job.member, job.data);
+  } catch (...) {
+    // FormatError, ReadError or bad_alloc: thrown again, in pack order, by
+    // the command.
+    job.decodeFailure = std::current_exception();
+  }
+}
+
+void WriteFile(FileJob& job) {
+  int e = 0;
+  try {
+    e = job.temp.Create(job.host);
+  } catch (const std::bad_alloc&) {
+    e = ENOMEM;  // the temporary file's name could not be made
+  }
+  if (e == 0) e = host_io::WriteAll(job.temp.fd(), job.data.data(), job.data.size());
+  if (e == 0) e = job.temp.Finish(job.stamp);
+  job.error = e;
+  std::vector<uint8_t>().swap(job.data);
+}
+
+}  // namespace
+
 void FileWorkers::Do(FileJob& job) {
   switch (job.stage) {
-    case FileJob::Stage::kDecode: try { job.reader->ReadData(*job.member, job.data);
-      } catch (...) {
-        // FormatError, ReadError or bad_alloc: thrown again, in pack
-        // order, by the command.
-        job.decodeFailure = std::current_exception();
-      }
-      break;
-    case FileJob::Stage::kWrite: {
-      int e = job.temp.Create(job.host);
-      if (e == 0) e = host_io::WriteAll(job.temp.fd(), job.data.data(), job.data.size());
-      if (e == 0) e = job.temp.Finish(job.stamp);
-      job.error = e;
-      std::vector<uint8_t>().swap(job.data);
-      break;
-    }
+    case FileJob::Stage::kDecode: DecodeMember(job); break;
+    case FileJob::Stage::kWrite: WriteFile(job); break;
     case FileJob::Stage::kFlush: job.flushError = job.temp.Flush(); break;
   }
 }
