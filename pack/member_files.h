@@ -151,8 +151,6 @@ class CommitBatch {
   // gets the renamed ones. 0 or an errno value.
   int Commit(FileWorkers& workers, std::vector<Done>& done, std::string& failedDisplay);
 
-  bool empty() const { return pending_.empty(); }
-
  private:
   std::vector<std::unique_ptr<FileJob>> pending_;
 };

@@ -20,11 +20,8 @@
 
 #include "common/ascii.h"
 #include "common/host_io.h"
-#include "common/host_path.h"
-#include "common/host_umask.h"
 #include "common/open_files.h"
 #include "common/os2_errno.h"
-#include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "pack/member_files.h"
 #include "pack/pack.h"
