@@ -14,7 +14,8 @@
 # output would otherwise be written during the next run, ours).
 #
 # BUILD_DIR holds pack, unpack, vorbex-install and bin/run_command (a build
-# with -DVORBEX_BENCH=ON). The data come from bench/make_data.sh. Results go
+# with -DVORBEX_BENCH=ON); with bin/skip_flushes.so there too, the install is
+# also timed with every flush skipped, as a diagnosis of what they cost. The data come from bench/make_data.sh. Results go
 # to standard output; the data and outputs to a temporary folder under
 # TMPDIR (on the file system that is measured), removed at the end.
 set -euo pipefail
@@ -122,6 +123,14 @@ fresh_system; install_once
 pair "the whole install (headless, pauses 0) vs tar -xzf of its files" "<= 2.5" \
   'fresh_system' 'install_once' \
   'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
+# The same with every flush skipped: not a way to run, a diagnosis of what
+# the flushes cost on this disk (tar flushes nothing).
+if [ -e "$build/bin/skip_flushes.so" ]; then
+  install_unflushed() { (cd instdir && LD_PRELOAD=$build/bin/skip_flushes.so OS2_ROOT=$work/sys PM_SCRIPT=$work/install.script PM_TRANSCRIPT=$work/instdir/t "$INSTALLER" >/dev/null 2>&1); }
+  pair "(diagnosis) the whole install with every flush skipped, vs tar -xzf" "-" \
+    'fresh_system' 'install_unflushed' \
+    'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
+fi
 echo
 echo "The install writes $(wc -l < installed.list) files, $(du -sb sys/drive_c/VORBEX | cut -f1) bytes under C:\\VORBEX."
 [ "$ratios_only" = --ratios-only ] && exit 0
