@@ -15,8 +15,9 @@ class Writer {
   void U16(uint16_t v) { le::Append16(out_, v); }
   void U32(uint32_t v) { le::Append32(out_, v); }
   void Bytes(const void* p, size_t n) {
-    auto b = static_cast<const uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
+    const size_t at = out_.size();
+    out_.resize(at + n);
+    if (n != 0) std::memcpy(out_.data() + at, p, n);
   }
   std::vector<uint8_t> Take() { return std::move(out_); }
 

@@ -74,8 +74,7 @@ TEST(Icon, MalformedFilesAreRefused) {
     b[at] = v;
     return b;
   };
-  auto cut = good;
-  cut.pop_back();
+  const std::vector<uint8_t> cut(good.begin(), good.end() - 1);
   auto longer = good;
   longer.push_back(0);
   struct Case {

@@ -177,7 +177,9 @@ TEST(KeptConnection, TheNextCallFindsTheFileAsItIsNow) {
       EXPECT_EQ(second, "C:\\NEW");
       EXPECT_EQ(said, "");
       // Nothing of the file the process saw before comes back.
-      if (std::string(change.readAfter) == "default") EXPECT_EQ(Read("hpp"), "default");
+      if (std::string(change.readAfter) == "default") {
+        EXPECT_EQ(Read("hpp"), "default");
+      }
     }
   }
 }
