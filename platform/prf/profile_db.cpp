@@ -1,5 +1,6 @@
 #include "platform/prf/profile_db.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "common/host_path.h"
+#include "common/unique_fd.h"
 #include "platform/cp/system.h"
 
 namespace os2::prf {
@@ -84,6 +86,28 @@ void UseWriteAheadLog(Connection& connection) {
   sqlite3_exec(connection.db, "PRAGMA journal_mode=WAL", isWal, &connection.logModeAsked, nullptr);
 }
 
+// SQLite gives its log and index the profile's mode when it makes them, so
+// a reader of a profile it may not write leaves them read-only. Once the
+// profile may be written again, a writer that found them so would get a
+// log it can only read, and its first change would fail. They take the
+// profile's mode again before a connection opens it for writing (SQLite
+// itself does so only after it has opened them). Never through a link, and only for files of
+// ours: another user's are left as they are.
+void LetLogFollowProfileMode(const std::string& path) {
+  struct stat profile;
+  if (stat(path.c_str(), &profile) != 0) return;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = path + suffix;
+    if (faccessat(AT_FDCWD, side.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) continue;
+    UniqueFd fd(open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+      continue;
+    fchmod(fd.get(), profile.st_mode & 0777);
+  }
+}
+
 }  // namespace
 
 std::string ProfilePath() { return host_path::Join(RootDir(), "profile.sqlite"); }
@@ -131,6 +155,7 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
 bool ProfileDb::Open() {
   int flags =
       access_ == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+  LetLogFollowProfileMode(path_);  // readers open it for writing too
   sqlite3* db = nullptr;
   int openRc = sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (openRc != SQLITE_OK && access_ == Access::Read) {

@@ -11,6 +11,7 @@
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -109,7 +110,8 @@ TEST_F(DelTest, ReadOnlyFilesAreKeptAndReported) {
 }
 
 TEST_F(DelTest, ADirectoryThatCannotBeWrittenKeepsItsFiles) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  test_support::AsOrdinaryUser user(system_.Base());
+  if (!user.ok()) GTEST_SKIP() << user.why();
   std::string host = system_.Host("C:\\WORK\\sub");
   ASSERT_EQ(chmod(host.c_str(), 0555), 0);
   EXPECT_EQ(Del("C:\\WORK\\sub\\*.*"), ERROR_ACCESS_DENIED);

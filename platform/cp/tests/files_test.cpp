@@ -16,6 +16,7 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -207,8 +208,9 @@ TEST_F(Files, CopyTakesAndReplacesOnlyFiles) {
 }
 
 TEST_F(Files, CopyIntoAReadOnlyFolderFailsCleanly) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the super-user";
   sys.WriteFile("C:\\Locked\\target.txt", "old");
+  test_support::AsOrdinaryUser user(sys.Base());
+  if (!user.ok()) GTEST_SKIP() << user.why();
   ASSERT_EQ(chmod(sys.Host("C:\\Locked").c_str(), 0555), 0);
   EXPECT_EQ(DosCopy("C:\\Data\\file.txt", "C:\\Locked\\target.txt", DCPY_EXISTING), ERROR_ACCESS_DENIED);
   EXPECT_EQ(sys.ReadFile("C:\\Locked\\target.txt"), "old");

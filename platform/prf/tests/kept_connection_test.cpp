@@ -3,6 +3,7 @@
 // or damaged, the process may fork, and threads may call at once; each
 // call must find the profile as it is then.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -21,6 +22,7 @@
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
 #include "tests/support/files.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -240,7 +242,9 @@ TEST(KeptConnection, AConnectionIsNotCarriedIntoAChild) {
 }
 
 // A reader opens no file; the writer after it makes one; a reader on a
-// file it may not write gets no connection that a writer then uses.
+// file it may not write gets no connection that a writer then uses, and
+// the read-only log it leaves does not stop the first writer once the file
+// may be written again.
 TEST(KeptConnection, AReadersConnectionDoesNotServeAWriter) {
   test_support::TempSystem system;
   EXPECT_EQ(Read("ipm"), "default");
@@ -250,11 +254,11 @@ TEST(KeptConnection, AReadersConnectionDoesNotServeAWriter) {
   EXPECT_EQ(Read("ipm"), "C:\\FIRST");
 
   Checkpoint();
+  test_support::AsOrdinaryUser user(system.Base());
+  if (!user.ok()) GTEST_SKIP() << user.why();
   ASSERT_EQ(chmod(Profile().c_str(), 0444), 0);
-  if (access(Profile().c_str(), W_OK) == 0) {
-    chmod(Profile().c_str(), 0644);
-    GTEST_SKIP() << "this user may write a read-only file";
-  }
+  ASSERT_NE(faccessat(AT_FDCWD, Profile().c_str(), W_OK, AT_EACCESS), 0)
+      << "this user may write a read-only file";
   testing::internal::CaptureStderr();
   EXPECT_EQ(Read("ipm"), "C:\\FIRST");
   EXPECT_FALSE(Write("ipm", "C:\\REFUSED"));
