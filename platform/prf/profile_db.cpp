@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -91,8 +92,8 @@ void UseWriteAheadLog(Connection& connection) {
 // profile may be written again, a writer that found them so would get a
 // log it can only read, and its first change would fail. They take the
 // profile's mode again before a connection opens it for writing (SQLite
-// itself does so only after it has opened them). Never through a link, and only for files of
-// ours: another user's are left as they are.
+// itself does so only after it has opened them). Never through a link, and
+// only files of ours: another user's are left as they are.
 void LetLogFollowProfileMode(const std::string& path) {
   struct stat profile;
   if (stat(path.c_str(), &profile) != 0) return;
