@@ -155,6 +155,11 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
     keep = std::max(keep, offset + filesz);
   }
   int target = IndexOf(s, name);
+  if (target == int(s.namesIndex)) {
+    // Replacing it would leave the file without its section names.
+    error = "the ELF file keeps its section names in a section named " + std::string(name);
+    return false;
+  }
   // Sections outside every segment that hold bytes (symbols, debugging
   // data, comments, the names) move behind the kept part; the others keep
   // their offsets, and so does the part of the file they lie in.

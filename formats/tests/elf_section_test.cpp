@@ -165,6 +165,15 @@ TEST(ElfSection, OutOfBoundsHeadersAreDamagedNotRead) {
   }
   std::vector<uint8_t> out;
   std::string error;
+  // The section names' own section called by the resource section's name,
+  // and first with that name: putting the resources there would replace
+  // the names.
+  {
+    std::vector<uint8_t> f = bound;
+    le::Store32(f.data() + shoff + size_t(names) * 64, le::Load32(f.data() + shoff + last));
+    EXPECT_FALSE(formats::PutSection(f, formats::kResourceSection, Vec("x"), out, error));
+    EXPECT_NE(error.find("section names"), std::string::npos) << error;
+  }
   EXPECT_FALSE(formats::PutSection(Vec("not an executable at all, but long enough to be read as one: "
                                        "...................................................."),
                                    formats::kResourceSection, Vec("x"), out, error));
