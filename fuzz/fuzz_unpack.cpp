@@ -125,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, std::string> files;
   ListFiles(root, "", files);
   for (const auto& [path, content] : files) {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name.rfind(".unpack-", 0) == 0) __builtin_trap();  // a temporary file left
+    // A temporary file left is one that no member is stored as (a member
+    // may itself be named like one).
     auto it = expected.find(path);
-    if (it == expected.end()) __builtin_trap();  // a file no member is stored as
+    if (it == expected.end()) __builtin_trap();
     bool whole = false;
     for (const auto& c : it->second) whole |= c && *c == content;
     if (!whole) __builtin_trap();  // not the whole data of any member of its path
