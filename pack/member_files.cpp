@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -21,16 +20,13 @@ namespace pack::detail {
 
 namespace {
 
-// Fewer files than this are decoded, written and flushed on the command's
-// own thread.
-constexpr size_t kThreadedFiles = 16;
+// A pack of fewer small members than this is decoded and written on the
+// command's own thread.
+constexpr size_t kThreadedMembers = 16;
+// A batch of fewer files than this is flushed on the command's own thread.
+constexpr size_t kThreadedFlushes = 16;
 
 }  // namespace
-
-TempFile::TempFile(TempFile&& other) noexcept
-    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
-  other.path_.clear();
-}
 
 TempFile::~TempFile() {
   fd_.Reset();
@@ -38,14 +34,10 @@ TempFile::~TempFile() {
 }
 
 int TempFile::Create(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
   // Hidden (a leading dot), so that a directory listing never shows it;
   // named and held so that the next writer can tell a killed run's.
   std::string temp;
-  fd_.Reset(temp_files::Create(slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : hostPath.substr(0, slash),
-                               temp_files::kUnpackPrefix, temp));
+  fd_.Reset(temp_files::Create(host_path::Parent(hostPath), temp_files::kUnpackPrefix, temp));
   if (!fd_) return errno;
   path_ = std::move(temp);
   return 0;
@@ -66,6 +58,13 @@ int TempFile::Finish(const FileStamp& stamp) {
   // Only a hint, so that the flush finds the write-back under way.
   sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return 0;
+}
+
+int TempFile::WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
+                         const FileStamp& stamp) {
+  if (int e = Create(hostPath)) return e;
+  if (int e = host_io::WriteAll(fd_.get(), bytes.data(), bytes.size())) return e;
+  return Finish(stamp);
 }
 
 int TempFile::Flush() {
@@ -102,7 +101,7 @@ size_t FileWorkers::ThreadsFor(size_t members) {
   // thread: starting threads costs more than its few members gain.
   constexpr size_t kMost = 4;
   const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-  if (members < kThreadedFiles) return 0;
+  if (members < kThreadedMembers) return 0;
   return std::min(kMost, cores);
 }
 
@@ -145,8 +144,9 @@ void FileWorkers::Wait(FileJob& job, FileJob::Stage stage) {
   }
   if (job.stage < stage || (job.stage == stage && job.progress == FileJob::Progress::kQueued)) {
     if (job.stage == stage) {
+      // Queued, or never handed over (a new job is at its first stage).
       std::deque<FileJob*>& queue = queues_[static_cast<int>(stage)];
-      queue.erase(std::find(queue.begin(), queue.end(), &job));
+      if (auto at = std::find(queue.begin(), queue.end(), &job); at != queue.end()) queue.erase(at);
     }
     job.stage = stage;
     job.progress = FileJob::Progress::kRunning;
@@ -209,15 +209,11 @@ void DecodeMember(FileJob& job) {
 }
 
 void WriteFile(FileJob& job) {
-  int e = 0;
   try {
-    e = job.temp.Create(job.host);
+    job.error = job.temp.WriteWhole(job.host, job.data, job.stamp);
   } catch (const std::bad_alloc&) {
-    e = ENOMEM;  // the temporary file's name could not be made
+    job.error = ENOMEM;  // the temporary file's name could not be made
   }
-  if (e == 0) e = host_io::WriteAll(job.temp.fd(), job.data.data(), job.data.size());
-  if (e == 0) e = job.temp.Finish(job.stamp);
-  job.error = e;
   std::vector<uint8_t>().swap(job.data);
 }
 
@@ -245,7 +241,7 @@ int CommitBatch::Commit(FileWorkers& workers, std::vector<Done>& done, std::stri
   while (written < pending_.size() && pending_[written]->error == 0) ++written;
   // The flushes wait together; a few are not worth the threads (the first
   // flush writes the journal for all of them, and the others are quick).
-  if (written >= kThreadedFiles) {
+  if (written >= kThreadedFlushes) {
     for (size_t i = 0; i < written; ++i) workers.Queue(*pending_[i], Stage::kFlush);
   }
   for (size_t i = 0; i < written; ++i) workers.Wait(*pending_[i], Stage::kFlush);

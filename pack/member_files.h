@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +30,6 @@ class TempFile {
   TempFile() = default;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  TempFile(TempFile&& other) noexcept;
-  TempFile& operator=(TempFile&&) = delete;
   ~TempFile();
 
   // 0 or an errno value.
@@ -45,6 +44,9 @@ class TempFile {
   // (and so is not taken for a killed run's) until it has its name. 0 or an
   // errno value.
   int Rename(const std::string& hostPath);
+  // Create, bytes written, Finish. 0 or an errno value.
+  int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
+                 const FileStamp& stamp);
 
  private:
   UniqueFd fd_;

@@ -404,20 +404,12 @@ class MemberFile : public LzwWindow {
   int writeError_ = 0;
 };
 
-// Writes bytes to a temporary file beside hostPath and finishes it.
-int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes, const FileStamp& stamp,
-               TempFile& temp) {
-  if (int e = temp.Create(hostPath)) return e;
-  if (int e = host_io::WriteAll(temp.fd(), bytes.data(), bytes.size())) return e;
-  return temp.Finish(stamp);
-}
-
 }  // namespace
 
 int ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
                 const FileStamp& stamp) {
   auto job = std::make_unique<FileJob>();
-  if (int e = WriteWhole(hostPath, bytes, stamp, job->temp)) return e;
+  if (int e = job->temp.WriteWhole(hostPath, bytes, stamp)) return e;
   job->host = job->display = hostPath;
   job->MarkWritten();
   CommitBatch batch;
@@ -470,7 +462,17 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
   std::optional<Reader> reader;
   std::vector<std::unique_ptr<FileJob>> ahead;  // a member's job while it is decoded ahead
   FileWorkers workers;
+  // The decoded data held: of the members decoded ahead, and of the placed
+  // ones whose files are not known to be written yet (oldest first; the
+  // batch owns their jobs). Bounded, so memory does not grow with the pack.
+  constexpr size_t kAheadFiles = 256;
+  constexpr size_t kHeldBytes = size_t{8} << 20;
+  size_t heldBytes = 0;
+  std::deque<FileJob*> unwritten;
   const auto commit = [&]() -> int {
+    // The commit writes them all, and drops their jobs.
+    for (const FileJob* job : unwritten) heldBytes -= job->member->statedSize;
+    unwritten.clear();
     std::vector<CommitBatch::Done> done;
     std::string failed;
     const int e = batch.Commit(workers, done, failed);
@@ -537,24 +539,30 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     };
     workers.SetLimit(FileWorkers::ThreadsFor(static_cast<size_t>(
         std::count_if(chosen.begin(), chosen.end(), [&](const Member* m) { return fits(*m); }))));
-    constexpr size_t kAheadFiles = 256;
-    constexpr size_t kAheadBytes = size_t{8} << 20;
     ahead.resize(chosen.size());
-    size_t scheduled = 0, aheadBytes = 0;
+    size_t scheduled = 0;
 
     DecodeBuffer window(kWindowSize), other(kWindowSize);
     PartWriter writer;
     for (size_t i = 0; i < chosen.size(); ++i) {
-      scheduled = std::max(scheduled, i);
-      while (scheduled < chosen.size() && scheduled - i < kAheadFiles && aheadBytes < kAheadBytes) {
+      // Room for decoding ahead is made by waiting for the oldest writes
+      // (done here when no worker has begun them).
+      while (heldBytes >= kHeldBytes && !unwritten.empty()) {
+        workers.Wait(*unwritten.front(), FileJob::Stage::kWrite);
+        heldBytes -= unwritten.front()->member->statedSize;
+        unwritten.pop_front();
+      }
+      while (scheduled < chosen.size() && scheduled - i < kAheadFiles && heldBytes < kHeldBytes) {
         const Member& a = *chosen[scheduled];
         if (fits(a)) {
-          auto job = std::make_unique<FileJob>();
-          job->reader = &*reader;
-          job->member = &a;
-          aheadBytes += a.statedSize;
-          workers.Queue(*job, FileJob::Stage::kDecode);
-          ahead[scheduled] = std::move(job);
+          // Kept before it is queued, so that it outlives the queue whatever
+          // happens.
+          ahead[scheduled] = std::make_unique<FileJob>();
+          FileJob& job = *ahead[scheduled];
+          job.reader = &*reader;
+          job.member = &a;
+          heldBytes += a.statedSize;
+          workers.Queue(job, FileJob::Stage::kDecode);
         }
         ++scheduled;
       }
@@ -574,7 +582,6 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       }
       const FileStamp stamp{m.dosDate, m.dosTime, m.attributes};
       if (std::unique_ptr<FileJob> job = std::move(ahead[i])) {
-        aheadBytes -= m.statedSize;
         workers.Wait(*job, FileJob::Stage::kDecode);
         if (job->decodeFailure) std::rethrow_exception(job->decodeFailure);
         if (!place.PlaceMember(paths[i], false, host, display, failure)) {
@@ -588,8 +595,11 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
         job->display = std::move(display);
         job->stored = m.storedPath;
         job->stamp = stamp;
-        workers.Queue(*job, FileJob::Stage::kWrite);
-        if (batch.Add(std::move(job))) {
+        FileJob& placed = *job;
+        const bool full = batch.Add(std::move(job));
+        unwritten.push_back(&placed);
+        workers.Queue(placed, FileJob::Stage::kWrite);
+        if (full) {
           if (int c = commit()) return c;
         }
         continue;

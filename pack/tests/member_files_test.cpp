@@ -78,25 +78,47 @@ TEST(FileWorkers, EveryStageIsDoneInOrderWhoeverDoesIt) {
   }
 }
 
-// Workers that go while jobs are still queued leave them undone, and the
-// jobs can then be dropped: nothing is written.
+// Workers that go while jobs are queued finish the ones under way and leave
+// the rest undone: no job is still running once they are gone, only the
+// written ones have a file (their temporary one), and dropping the jobs
+// leaves nothing behind.
 TEST(FileWorkers, QueuedJobsAreDroppedWithTheWorkers) {
-  std::vector<NewMember> members(1);
-  const std::vector<uint8_t> data = test_support::MixedData(5000, 7);
-  members[0] = {"\\F", data};
+  constexpr size_t kFiles = 64;
+  std::vector<NewMember> members(kFiles);
+  std::vector<std::vector<uint8_t>> data;
+  for (size_t i = 0; i < kFiles; ++i) {
+    data.push_back(test_support::MixedData(20000 + i, static_cast<uint32_t>(i)));
+    members[i] = {"\\F" + std::to_string(i), data[i]};
+  }
   const std::vector<uint8_t> bytes = WritePack(members);
   const Reader reader(bytes);
   ScratchDir dir;
-  auto job = std::make_unique<FileJob>();
-  job->reader = &reader;
-  job->member = &reader.members()[0];
+  std::vector<std::unique_ptr<FileJob>> jobs;
   {
-    FileWorkers workers;  // no thread: nothing begins before it is waited for
-    workers.Queue(*job, FileJob::Stage::kDecode);
+    FileWorkers workers;  // no thread yet: the decoding is done here
+    for (size_t i = 0; i < kFiles; ++i) {
+      auto job = std::make_unique<FileJob>();
+      job->reader = &reader;
+      job->member = &reader.members()[i];
+      job->host = job->display = dir / ("F" + std::to_string(i));
+      workers.Wait(*job, FileJob::Stage::kDecode);
+      ASSERT_FALSE(job->decodeFailure);
+      jobs.push_back(std::move(job));
+    }
+    workers.SetLimit(4);
+    for (const auto& job : jobs) workers.Queue(*job, FileJob::Stage::kWrite);
   }
-  EXPECT_TRUE(job->data.empty());
-  EXPECT_EQ(job->progress, FileJob::Progress::kQueued);
-  job.reset();
+  size_t written = 0;
+  for (const auto& job : jobs) {
+    ASSERT_EQ(job->stage, FileJob::Stage::kWrite);
+    ASSERT_NE(job->progress, FileJob::Progress::kRunning);
+    if (job->progress == FileJob::Progress::kDone) {
+      EXPECT_EQ(job->error, 0);
+      ++written;
+    }
+  }
+  EXPECT_EQ(Names(dir.path()).size(), written);  // a temporary file for each written job
+  jobs.clear();
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 

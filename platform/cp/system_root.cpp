@@ -273,7 +273,10 @@ APIRET MakeSeededFolder(const std::string& folder, char letter) {
       if (pid <= 0 || *end != '-') continue;
       // A writer that runs (or one of another user, EPERM) keeps its folder.
       if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-      RemoveTree(parent + e->d_name);
+      // Only a folder is ours: a link of that name is not followed.
+      const std::string left = parent + e->d_name;
+      struct stat st;
+      if (lstat(left.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(left);
     }
   }
   std::string tmpl = parent + prefix + std::to_string(getpid()) + "-XXXXXX";

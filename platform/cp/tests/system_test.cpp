@@ -14,6 +14,7 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -104,10 +105,17 @@ TEST(SystemRoot, ASeedingLeftOverByAWriterThatIsGoneIsRemoved) {
   const std::string other = sys.Root() + "/.~seed-drive_c.notapid";
   for (const std::string& d : {dead, live, other}) ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
   ASSERT_EQ(mkdir((dead + "/OS2").c_str(), 0777), 0);
+  // A link of that naming is no folder of ours: what it leads to stays.
+  const std::string elsewhere = sys.Base() + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+  test_support::WriteBytes(elsewhere + "/keep.txt", test_support::Bytes("keep"));
+  const std::string link = sys.Root() + "/.~seed-drive_c." + std::to_string(child) + "-ghijkl";
+  ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
   ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
   EXPECT_FALSE(IsDir(dead)) << "its writer is gone";
   EXPECT_TRUE(IsDir(live)) << "its writer runs";
   EXPECT_TRUE(IsDir(other)) << "not of our naming";
+  EXPECT_EQ(test_support::ReadText(elsewhere + "/keep.txt"), "keep") << "followed a link";
   EXPECT_TRUE(sys.Exists("C:\\CONFIG.SYS"));
 }
 
