@@ -145,6 +145,9 @@ void KeepConnection(ConnectionPtr connection) {
   if (!connection || connection->owner != getpid()) return;
   struct stat info;
   if (stat(connection->path.c_str(), &info) != 0) return;  // its file has gone
+  // Another file under the name since the connection knew it (replaced
+  // while the call ran): the connection is on the one that went.
+  if (info.st_dev != connection->file.device || info.st_ino != connection->file.inode) return;
   connection->file = FileIdentity::Of(info);
   Kept& k = State();
   ConnectionPtr before;

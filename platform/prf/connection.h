@@ -50,7 +50,7 @@ struct Connection {
   sqlite3* db;
   const std::string path;
   const pid_t owner;
-  FileIdentity file;
+  FileIdentity file;  // as the connection was opened on it, then as each call left it
   bool writable = false;      // opened for writing, and the file let it
   bool logModeAsked = false;  // journal_mode=WAL is in force
 };

@@ -174,6 +174,9 @@ bool ProfileDb::Open() {
     return false;
   }
   connection_ = std::make_unique<Connection>(db, path_);
+  // The file the connection is on, so that one put under the name later is
+  // told from it.
+  if (struct stat info; stat(path_.c_str(), &info) == 0) connection_->file = FileIdentity::Of(info);
   // SQLite opens a file it may not write for reading only.
   connection_->writable = (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(db, "main") == 0;
   SetUpConnection(db);

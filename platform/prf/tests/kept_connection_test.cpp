@@ -186,6 +186,22 @@ TEST(KeptConnection, TheNextCallFindsTheFileAsItIsNow) {
   }
 }
 
+// The profile replaced while a call has the connection: the connection is
+// not kept on for the file that went, and the next call reads the new one.
+TEST(KeptConnection, AFileReplacedDuringACallIsNotKeptOn) {
+  test_support::TempSystem system;
+  ASSERT_TRUE(Write("ipm", "C:\\OURS"));
+  Checkpoint();
+  const std::string other = system.Base() + "/other.sqlite";
+  MakeOtherProfile(other, "C:\\THEIRS");
+  {
+    os2::prf::ProfileDb db(os2::prf::ProfileDb::Access::Read, "SELECT 1");
+    ASSERT_TRUE(db.ok());
+    ASSERT_EQ(rename(other.c_str(), Profile().c_str()), 0);
+  }
+  EXPECT_EQ(Read("ipm"), "C:\\THEIRS");
+}
+
 // Another process commits between two calls that share a connection: the
 // second call sees the commit, whether it is still in the log or was
 // moved into the database when that process ended.
