@@ -29,13 +29,14 @@ AsOrdinaryUser::AsOrdinaryUser(const std::string& tree) {
     return;
   }
   // The group first: once the user is no longer root, it may not be changed.
+  group_ = getegid();
   if (setegid(kGroup) != 0) {
     why_ = Failed("setegid");
     return;
   }
   if (seteuid(kUser) != 0) {
     why_ = Failed("seteuid");
-    setegid(0);
+    setegid(group_);
     return;
   }
   switched_ = true;
@@ -46,8 +47,8 @@ AsOrdinaryUser::AsOrdinaryUser(const std::string& tree) {
 
 AsOrdinaryUser::~AsOrdinaryUser() {
   if (!switched_) return;
-  // The saved user is still root, so both come back.
-  if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+  // The saved user is still root, so both come back as they were.
+  if (seteuid(0) != 0 || setegid(group_) != 0) std::abort();
 }
 
 }  // namespace test_support

@@ -7,6 +7,8 @@
 // destroyed. A process that is not root is left as it is.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace test_support {
@@ -25,6 +27,7 @@ class AsOrdinaryUser {
 
  private:
   bool switched_ = false;
+  gid_t group_ = 0;  // the effective group before
   std::string why_;
 };
 

@@ -230,7 +230,8 @@ escape)
   start 80 24
   keys Escape
   ended 0
-  check "the log was opened and closed, empty" [ -f "$T/d/INSTALL/install.log" ] && [ ! -s "$T/d/INSTALL/install.log" ]
+  check "the log was opened" [ -f "$T/d/INSTALL/install.log" ]
+  check "the log was closed empty" [ ! -s "$T/d/INSTALL/install.log" ]
   check "nothing installed" [ ! -e "$C/VORBEX" ]
   ;;
 resize)
@@ -271,7 +272,8 @@ sighup)
   local_until=$((SECONDS + 10))
   while [ ! -s "$T/ended" ] && [ $SECONDS -le $local_until ]; do sleep 0.1; done
   check "ended as Cancel, status 0" [ "$(cat "$T/ended" 2>/dev/null)" = 'ended 0' ]
-  check "the log was closed by Cancel, empty" [ -f "$T/d/INSTALL/install.log" ] && [ ! -s "$T/d/INSTALL/install.log" ]
+  check "the log was opened" [ -f "$T/d/INSTALL/install.log" ]
+  check "the log was closed by Cancel, empty" [ ! -s "$T/d/INSTALL/install.log" ]
   ;;
 *)
   echo "no such case: $CASE" >&2
