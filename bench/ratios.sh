@@ -15,9 +15,10 @@
 #
 # BUILD_DIR holds pack, unpack, vorbex-install and bin/run_command (a build
 # with -DVORBEX_BENCH=ON); with bin/skip_flushes.so there too, the install is
-# also timed with every flush skipped, as a diagnosis of what they cost. The data come from bench/make_data.sh. Results go
-# to standard output; the data and outputs to a temporary folder under
-# TMPDIR (on the file system that is measured), removed at the end.
+# also timed with every flush skipped, as a diagnosis of what they cost.
+# The data come from bench/make_data.sh. Results go to standard output; the
+# data and outputs to a temporary folder under TMPDIR (on the file system
+# that is measured), removed at the end.
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
@@ -183,5 +184,14 @@ for n in 16 64; do
     "$(awk -v k="$u" 'BEGIN{print k/1024}')" "$(awk -v k="$g" 'BEGIN{print k/1024}')" "$(awk -v k="$p" 'BEGIN{print k/1024}')" \
     "$(stat -c %s "mix$n.pk@")"
 done
+# Members that each fit one decode window, too few for the worker threads:
+# what they hold until written is bounded too.
+mkdir -p few15
+for i in $(seq 1 15); do
+  dd if=mix64/MIX64.DAT of="few15/P$i" bs=512K skip=$((i * 7)) count=7 status=none
+done
+(cd few15 && "$PACK" ../few15.pk@ P*) >/dev/null
+rm -f out/*; u=$(/usr/bin/time -f %M "$UNPACK" --quiet few15.pk@ out 2>&1 >/dev/null | tail -n 1)
+printf -- '- 15 members of 3.5 MiB: unpack %.1f MiB\n' "$(awk -v k="$u" 'BEGIN{print k/1024}')"
 printf -- '- packed sizes: 16 MiB of real data: PACK %s, gzip -6 %s bytes; 64 MiB: PACK %s, gzip -6 %s\n' \
   "$(stat -c %s mix16.pk@)" "$(stat -c %s mix16.gz)" "$(stat -c %s mix64.pk@)" "$(stat -c %s mix64.gz)"
