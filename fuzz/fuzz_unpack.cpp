@@ -1,15 +1,15 @@
 // Fuzz target: the unpack command on arbitrary bytes as a pack file,
 // unpacked as a tree into a fresh folder (a bare drive with a root, as the
-// standalone tool does it). A pack of 16 members or more goes through the
-// worker threads. Whatever the bytes:
+// standalone tool does it). A pack of 16 or more members small enough for
+// one decode window goes through the worker threads. Whatever the bytes:
 //  - no temporary file is left;
 //  - every file in the tree holds the whole decoded data of a member stored
 //    at its path: nothing partial poses as a member;
 //  - a command that succeeds wrote every member, each as the last member of
 //    its path decodes, and none that cannot be decoded.
-// Flushes cost most of each run: preload bench/skip_flushes.c to fuzz
-// faster (what is checked does not depend on them).
-#include <dirent.h>
+// Flushes cost most of each run: preload bench/skip_flushes.c (built with
+// -DVORBEX_BENCH=ON) to fuzz faster; what is checked does not depend on
+// them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +30,7 @@
 
 namespace {
 
+// A scratch folder for the process, removed when it ends.
 const std::string& Scratch() {
   static const std::string dir = [] {
     const char* tmp = getenv("TMPDIR");
@@ -38,45 +38,23 @@ const std::string& Scratch() {
     if (!mkdtemp(t.data())) __builtin_trap();
     return t;
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] { std::filesystem::remove_all(Scratch()); }) == 0;
+  }();
+  (void)removedAtExit;
   return dir;
 }
 
-void RemoveTree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    if (DIR* d = opendir(path.c_str())) {
-      while (dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-          RemoveTree(path + "/" + e->d_name);
-      }
-      closedir(d);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
+// Every regular file under root, by its path relative to root.
+std::map<std::string, std::string> Files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::vector<uint8_t> bytes;
+    if (pack::ReadHostFile(e.path().string(), bytes) != 0) __builtin_trap();
+    files[std::filesystem::relative(e.path(), root).string()] = std::string(bytes.begin(), bytes.end());
   }
-}
-
-// Every regular file under dir, by its path relative to root.
-void ListFiles(const std::string& root, const std::string& rel,
-               std::map<std::string, std::string>& files) {
-  const std::string dir = rel.empty() ? root : root + "/" + rel;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    const std::string name = rel.empty() ? e->d_name : rel + "/" + e->d_name;
-    struct stat st;
-    if (lstat((root + "/" + name).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ListFiles(root, name, files);
-    } else {
-      std::ifstream in(root + "/" + name, std::ios::binary);
-      files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  closedir(d);
+  return files;
 }
 
 }  // namespace
@@ -88,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(packFile, std::ios::binary).write(reinterpret_cast<const char*>(data),
                                                     std::streamsize(size));
   }
-  RemoveTree(root);
+  std::filesystem::remove_all(root);
   if (mkdir(root.c_str(), 0777) != 0) __builtin_trap();
 
   std::FILE* sink = std::fopen("/dev/null", "w");
@@ -122,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pack::FormatError&) {
   }
 
-  std::map<std::string, std::string> files;
-  ListFiles(root, "", files);
+  const std::map<std::string, std::string> files = Files(root);
   for (const auto& [path, content] : files) {
     // A temporary file left is one that no member is stored as (a member
     // may itself be named like one).
@@ -136,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code == pack::rc::kOk) {
     if (!chainRead) __builtin_trap();  // success on a pack that cannot be read
     for (const auto& [path, contents] : expected) {
+      for (const auto& c : contents)
+        if (!c) __builtin_trap();  // success with a member that cannot be decoded
       // Members of one path are written in pack order: the last one stays.
-      if (!contents.back()) __builtin_trap();  // success with a member not decoded
       auto f = files.find(path);
       if (f == files.end() || f->second != *contents.back()) __builtin_trap();
     }
