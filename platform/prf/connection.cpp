@@ -62,7 +62,13 @@ void BeforeFork() {
 
 void AfterForkInParent() { State().mutex.unlock(); }
 
-void AfterForkInChild() { State().mutex.unlock(); }
+// The child has written nothing yet: the files the parent wrote are the
+// parent's to checkpoint when it ends.
+void AfterForkInChild() {
+  Kept& k = State();
+  k.written.clear();
+  k.mutex.unlock();
+}
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

@@ -257,6 +257,23 @@ TEST(KeptConnection, AConnectionIsNotCarriedIntoAChild) {
   EXPECT_EQ(Read("ipm"), "C:\\AFTER");
 }
 
+// A child that ends with exit() leaves the parent's writes where the parent
+// left them: the checkpoint at exit is for the files a process wrote itself.
+TEST(KeptConnection, AChildDoesNotCheckpointItsParentsWrites) {
+  test_support::TempSystem system;
+  ASSERT_TRUE(Write("ipm", "C:\\PARENT"));
+  struct stat log;
+  ASSERT_EQ(stat((Profile() + "-wal").c_str(), &log), 0);
+  ASSERT_GT(log.st_size, 0) << "the commit is in the log until the parent ends";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) exit(0);
+  EXPECT_EQ(WaitFor(pid), 0);
+  EXPECT_TRUE(stat((Profile() + "-wal").c_str(), &log) == 0 && log.st_size > 0)
+      << "the child moved the parent's log into the file";
+  EXPECT_EQ(Read("ipm"), "C:\\PARENT");
+}
+
 // A reader opens no file; the writer after it makes one; a reader on a
 // file it may not write gets no connection that a writer then uses, and
 // the read-only log it leaves does not stop the first writer once the file
