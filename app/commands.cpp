@@ -16,10 +16,6 @@
 
 namespace {
 
-void EnableButton(HWND dialog, ULONG id, BOOL enable) {
-  WinEnableWindow(WinWindowFromID(dialog, id), enable);
-}
-
 // The current local date and time in asctime's layout, ending in its own
 // newline.
 const char *StartTimeText() {
@@ -91,7 +87,7 @@ int InstallHeld(HWND dialog) {
   LogWrite("Outputpath=%s\n", installer.installDir);
 
   if (!RunInstall(dialog)) {
-    EnableButton(dialog, ID_CANCEL, TRUE);
+    WinEnableControl(dialog, ID_CANCEL, TRUE);
     return 0;
   }
 
@@ -104,9 +100,9 @@ int InstallHeld(HWND dialog) {
 }  // namespace
 
 void InstallCommand(HWND dialog) {
-  EnableButton(dialog, ID_UNINSTALL, FALSE);
-  EnableButton(dialog, ID_CANCEL, FALSE);
-  EnableButton(dialog, ID_INSTALL, FALSE);
+  WinEnableControl(dialog, ID_UNINSTALL, FALSE);
+  WinEnableControl(dialog, ID_CANCEL, FALSE);
+  WinEnableControl(dialog, ID_INSTALL, FALSE);
 
   WinQueryDlgItemText(dialog, ID_SOURCE_TEXT, kDirSize, installer.sourceDir);
   LogWrite("Install start on %s", StartTimeText());
@@ -127,12 +123,12 @@ void InstallCommand(HWND dialog) {
   // before anything is made; the user may correct it and try again, or
   // cancel.
   if (!DirectoriesFit(dialog)) {
-    EnableButton(dialog, ID_CANCEL, TRUE);
+    WinEnableControl(dialog, ID_CANCEL, TRUE);
     return;
   }
 
   if (!HoldSystem(dialog)) {
-    EnableButton(dialog, ID_CANCEL, TRUE);
+    WinEnableControl(dialog, ID_CANCEL, TRUE);
     return;
   }
   int finished = InstallHeld(dialog);
@@ -154,9 +150,9 @@ void CancelCommand(HWND dialog) {
 }
 
 void UninstallCommand(HWND dialog) {
-  EnableButton(dialog, ID_INSTALL, FALSE);
-  EnableButton(dialog, ID_CANCEL, FALSE);
-  EnableButton(dialog, ID_UNINSTALL, FALSE);
+  WinEnableControl(dialog, ID_INSTALL, FALSE);
+  WinEnableControl(dialog, ID_CANCEL, FALSE);
+  WinEnableControl(dialog, ID_UNINSTALL, FALSE);
 
   // Declining leaves every button disabled; a help list selection brings
   // Install back.
@@ -164,7 +160,7 @@ void UninstallCommand(HWND dialog) {
 
   LogWrite("Uninstall start on %s", StartTimeText());
   if (!HoldSystem(dialog)) {
-    EnableButton(dialog, ID_CANCEL, TRUE);
+    WinEnableControl(dialog, ID_CANCEL, TRUE);
     return;
   }
   int finished = RunUninstall(dialog);
@@ -182,7 +178,7 @@ void UninstallCommand(HWND dialog) {
 
 void HelpListSelected(HWND dialog) {
   if (HelpListSelection() != LIT_NONE) {
-    EnableButton(dialog, ID_INSTALL, TRUE);
+    WinEnableControl(dialog, ID_INSTALL, TRUE);
     ShowStatus(dialog, "Ready");
   }
 }

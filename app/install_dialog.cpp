@@ -13,10 +13,6 @@
 
 namespace {
 
-void EnableControl(HWND dialog, ULONG id, BOOL enable) {
-  WinEnableWindow(WinWindowFromID(dialog, id), enable);
-}
-
 void SetCheck(HWND dialog, ULONG id, BOOL checked) {
   WinSendDlgItemMsg(dialog, id, BM_SETCHECK, MPFROMSHORT(checked ? 1 : 0), MPVOID);
 }
@@ -55,7 +51,7 @@ void StartDialog(HWND dialog) {
   installer.helpList = WinWindowFromID(dialog, ID_HELP_LIST);
   CentreDialog(dialog);
   FillHelpPathList(installer.helpList);
-  EnableControl(dialog, ID_INSTALL, FALSE);
+  WinEnableControl(dialog, ID_INSTALL, FALSE);
   QuerySourceDirectory();
   InitPathFields(dialog);
 
@@ -144,30 +140,30 @@ void InitPathFields(HWND dialog) {
   LoadSavedPaths();
 
   snprintf(installer.text, kTextSize, "%s%s", installer.installDir, "\\VORBEX.EXE");
-  EnableControl(dialog, ID_UNINSTALL, FileExists(installer.text) ? TRUE : FALSE);
+  WinEnableControl(dialog, ID_UNINSTALL, FileExists(installer.text) ? TRUE : FALSE);
 
   WinSetWindowText(dialog, "Vorbex Install");
 
   SetCheck(dialog, ID_ROW1_CHECK, TRUE);
-  EnableControl(dialog, ID_ROW1_CHECK, FALSE);
+  WinEnableControl(dialog, ID_ROW1_CHECK, FALSE);
   WinSetDlgItemText(dialog, ID_INSTALL_DIR, installer.installDir);
   WinSetDlgItemText(dialog, ID_ROW1_LABEL, "Install to");
 
   SetCheck(dialog, ID_DOCS_CHECK, TRUE);
   WinSetDlgItemText(dialog, ID_DOCS_DIR, "as above...");
-  EnableControl(dialog, ID_DOCS_DIR, FALSE);
+  WinEnableControl(dialog, ID_DOCS_DIR, FALSE);
   WinSetDlgItemText(dialog, ID_DOCS_LABEL, "Docs to");
 
   SetCheck(dialog, ID_SAMPLE_CHECK, TRUE);
   WinSetDlgItemText(dialog, ID_SAMPLE_DIR, installer.sampleDir);
-  EnableControl(dialog, ID_SAMPLE_DIR, TRUE);
+  WinEnableControl(dialog, ID_SAMPLE_DIR, TRUE);
   WinSetDlgItemText(dialog, ID_SAMPLE_LABEL, "NELKA to");
 
   SetCheck(dialog, ID_ROW4_CHECK, FALSE);
-  EnableControl(dialog, ID_ROW4_CHECK, FALSE);
-  EnableControl(dialog, ID_ROW4_DIR, FALSE);
+  WinEnableControl(dialog, ID_ROW4_CHECK, FALSE);
+  WinEnableControl(dialog, ID_ROW4_DIR, FALSE);
 
   SetCheck(dialog, ID_DESKTOP_FOLDER, TRUE);
   SetCheck(dialog, ID_UPDATE_CONFIG, TRUE);
-  EnableControl(dialog, ID_UPDATE_CONFIG, TRUE);
+  WinEnableControl(dialog, ID_UPDATE_CONFIG, TRUE);
 }

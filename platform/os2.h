@@ -318,6 +318,9 @@ BOOL WinIsWindow(HAB hab, HWND hwnd);
 HWND WinWindowFromID(HWND hwndParent, ULONG id);
 HWND WinQueryWindow(HWND hwnd, LONG cmd);
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+/* A dialog's control by id, as pmwin.h defines it. */
+#define WinEnableControl(hwndDlg, id, fEnable) \
+  WinEnableWindow(WinWindowFromID((hwndDlg), (id)), (fEnable))
 BOOL WinIsWindowEnabled(HWND hwnd);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL WinIsWindowVisible(HWND hwnd);

@@ -35,9 +35,12 @@
 namespace pm {
 namespace {
 
+using fltk::DialogWindow;
 using fltk::FontSize;
 using fltk::kFont;
+using fltk::ListBrowser;
 using fltk::Px;
+using fltk::ReadMe;
 
 constexpr const char* kWindowClass = "vorbex-install";
 
@@ -49,158 +52,6 @@ bool IsCheckBox(const Window& w) {
   const ULONG kind = w.style & 0x000Fu;
   return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
 }
-
-bool IsEnter(int key) { return key == FL_Enter || key == FL_KP_Enter; }
-
-// Where a key of the window goes; set by the back end.
-struct KeySink {
-  virtual ~KeySink() = default;
-  virtual void Enter(Fl_Window* window) = 0;
-  virtual void ListKey(Fl_Widget* list, ListKey key, int page) = 0;
-};
-KeySink* gKeys = nullptr;
-
-// A dotted frame: the keyboard focus.
-void DrawFocusFrame(int x, int y, int w, int h) {
-  fl_color(FL_FOREGROUND_COLOR);
-  fl_line_style(FL_DOT);
-  fl_rect(x, y, w, h);
-  fl_line_style(0);
-}
-
-// A top-level dialog. Escape and the window manager's close both call the
-// window's callback; FLTK is never allowed to hide the window itself.
-// Enter goes to the window system's rule (the focused push button, else the
-// default one). Alt+F7 moves the frame by keyboard, as desktops do: the
-// arrows move it (with Ctrl a pixel at a time), Enter keeps the place,
-// Escape puts it back.
-class DialogWindow : public Fl_Double_Window {
- public:
-  DialogWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
-
-  int handle(int event) override {
-    const int key = Fl::event_key();
-    if (moving_ && (event == FL_KEYBOARD || event == FL_SHORTCUT)) return MoveKey(key);
-    if (event == FL_SHORTCUT && IsEnter(key)) {
-      if (gKeys) gKeys->Enter(this);
-      return 1;
-    }
-    if ((event == FL_SHORTCUT || event == FL_KEYBOARD) && key == FL_F + 7 && Fl::event_alt()) {
-      moving_ = true;
-      startX_ = x();
-      startY_ = y();
-      before_ = Fl::focus();
-      Fl::focus(this);  // the keys come here until the move ends
-      return 1;
-    }
-    if (moving_ && event == FL_PUSH) moving_ = false;  // a click ends the move where it is
-    return Fl_Double_Window::handle(event);
-  }
-
- private:
-  int MoveKey(int key) {
-    const int step = Fl::event_ctrl() ? 1 : Px(8);
-    switch (key) {
-      case FL_Left: position(x() - step, y()); return 1;
-      case FL_Right: position(x() + step, y()); return 1;
-      case FL_Up: position(x(), y() - step); return 1;
-      case FL_Down: position(x(), y() + step); return 1;
-      case FL_Escape: position(startX_, startY_); break;
-      case FL_Enter:
-      case FL_KP_Enter: break;
-      default: return 1;  // nothing else happens while the frame moves
-    }
-    moving_ = false;
-    if (before_ && before_->window() == this) before_->take_focus();
-    return 1;
-  }
-
-  bool moving_ = false;
-  int startX_ = 0, startY_ = 0;
-  Fl_Widget* before_ = nullptr;
-};
-
-// The list box: the window system's list keys, and the focus shown also
-// when nothing is selected (on the first entry, where Down would select).
-class ListBrowser : public Fl_Hold_Browser {
- public:
-  ListBrowser(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
-
-  int handle(int event) override {
-    if (event == FL_KEYBOARD && gKeys && !(Fl::event_state() & (FL_ALT | FL_CTRL | FL_META))) {
-      const int rows = std::max(1, (h() - Fl::box_dh(box())) / std::max(1, RowHeight()));
-      switch (Fl::event_key()) {
-        case FL_Up: gKeys->ListKey(this, ListKey::Up, rows); return 1;
-        case FL_Down: gKeys->ListKey(this, ListKey::Down, rows); return 1;
-        case FL_Page_Up: gKeys->ListKey(this, ListKey::PageUp, rows); return 1;
-        case FL_Page_Down: gKeys->ListKey(this, ListKey::PageDown, rows); return 1;
-        case FL_Home: gKeys->ListKey(this, ListKey::Home, rows); return 1;
-        case FL_End: gKeys->ListKey(this, ListKey::End, rows); return 1;
-        case ' ': gKeys->ListKey(this, ListKey::Space, rows); return 1;
-        default: break;
-      }
-      if (IsEnter(Fl::event_key())) return 0;  // the dialog's Enter
-    }
-    if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
-    return Fl_Hold_Browser::handle(event);
-  }
-
-  void draw() override {
-    Fl_Hold_Browser::draw();
-    if (Fl::focus() != this || !Fl::visible_focus() || value() != 0) return;
-    const int bx = x() + Fl::box_dx(box()), by = y() + Fl::box_dy(box());
-    int bw = w() - Fl::box_dw(box()), bh = h() - Fl::box_dh(box());
-    if (scrollbar.visible()) bw -= scrollbar_size_or_default();
-    if (size() > 0) bh = std::min(bh, RowHeight());
-    DrawFocusFrame(bx, by, bw, bh);
-  }
-
- private:
-  int RowHeight() const {
-    if (void* first = item_first()) return item_height(first);
-    fl_font(textfont(), textsize());
-    return fl_height() + 2;
-  }
-  int scrollbar_size_or_default() const {
-    return scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
-  }
-};
-
-// The read-only read-me: takes the focus, shows it, and scrolls by keyboard
-// (so that all of it can be read also when its scroll bar is off screen).
-class ReadMe : public Fl_Text_Display {
- public:
-  ReadMe(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
-
-  int handle(int event) override {
-    if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_ALT | FL_META))) {
-      const int page = std::max(1, mNVisibleLines - 1);
-      const int step = Px(3 * kBaseCharWidth);
-      switch (Fl::event_key()) {
-        case FL_Up: scroll(mTopLineNum - 1, mHorizOffset); return 1;
-        case FL_Down: scroll(mTopLineNum + 1, mHorizOffset); return 1;
-        case FL_Page_Up: scroll(mTopLineNum - page, mHorizOffset); return 1;
-        case FL_Page_Down: scroll(mTopLineNum + page, mHorizOffset); return 1;
-        case FL_Home: scroll(1, 0); return 1;
-        case FL_End: scroll(std::max(1, mNBufferLines), mHorizOffset); return 1;
-        case FL_Left: scroll(mTopLineNum, std::max(0, mHorizOffset - step)); return 1;
-        case FL_Right: scroll(mTopLineNum, mHorizOffset + step); return 1;
-        default: break;
-      }
-    }
-    if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
-    return Fl_Text_Display::handle(event);
-  }
-
-  void draw() override {
-    Fl_Text_Display::draw();
-    if (Fl::focus() != this || !Fl::visible_focus()) return;
-    DrawFocusFrame(text_area.x, text_area.y, text_area.w, text_area.h);
-  }
-
- private:
-  static constexpr int kBaseCharWidth = 7;
-};
 
 struct Control {
   HWND dialog = 0;
@@ -228,7 +79,7 @@ struct Action {
   std::string text;
 };
 
-class FltkBackend final : public Backend, private KeySink {
+class FltkBackend final : public Backend, public fltk::KeySink {
  public:
   explicit FltkBackend(double scale) {
     fltk::SetScale(scale);
@@ -243,7 +94,6 @@ class FltkBackend final : public Backend, private KeySink {
     if (avgCharWidth_ < 1) avgCharWidth_ = 1;
     if (charHeight_ < 1) charHeight_ = 1;
     instance_ = this;
-    gKeys = this;
   }
 
   int AvgCharWidth() const override { return avgCharWidth_; }
@@ -428,7 +278,7 @@ class FltkBackend final : public Backend, private KeySink {
     if (dialogs_.count(frame.handle)) return;
     Dialog d;
     d.height = frame.cy;
-    d.window = std::make_unique<DialogWindow>(0, 0, frame.cx, frame.cy);
+    d.window = std::make_unique<DialogWindow>(0, 0, frame.cx, frame.cy, *this);
     d.window->end();
     d.window->copy_label(frame.text.c_str());
     d.window->xclass(kWindowClass);
@@ -511,7 +361,7 @@ class FltkBackend final : public Backend, private KeySink {
         break;
       }
       case WindowClass::ListBox: {
-        auto* browser = new ListBrowser(0, 0, 1, 1);
+        auto* browser = new ListBrowser(0, 0, 1, 1, *this);
         browser->format_char(0);  // items are shown as they stand
         browser->textfont(kFont);
         browser->textsize(FontSize());

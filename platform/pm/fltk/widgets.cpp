@@ -365,12 +365,124 @@ void CheckBox::draw() {
     focusX = textX - Px(2);
     focusW = std::min(textW + Px(4), x() + w() - focusX);
   }
-  if (Fl::focus() == this && Fl::visible_focus()) {
-    fl_color(FL_FOREGROUND_COLOR);
-    fl_line_style(FL_DOT);
-    fl_rect(focusX, y(), focusW, h());
-    fl_line_style(0);
+  if (Fl::focus() == this && Fl::visible_focus()) DrawFocusFrame(focusX, y(), focusW, h());
+}
+
+namespace {
+bool IsEnter(int key) { return key == FL_Enter || key == FL_KP_Enter; }
+}  // namespace
+
+void DrawFocusFrame(int x, int y, int w, int h) {
+  fl_color(FL_FOREGROUND_COLOR);
+  fl_line_style(FL_DOT, Px(1));
+  fl_rect(x, y, w, h);
+  fl_line_style(0);
+}
+
+DialogWindow::DialogWindow(int x, int y, int w, int h, KeySink& keys)
+    : Fl_Double_Window(x, y, w, h), keys_(keys) {}
+
+int DialogWindow::handle(int event) {
+  const int key = Fl::event_key();
+  if (moving_ && (event == FL_KEYBOARD || event == FL_SHORTCUT)) return MoveKey(key);
+  if (event == FL_SHORTCUT && IsEnter(key)) {
+    keys_.Enter(this);
+    return 1;
   }
+  if ((event == FL_SHORTCUT || event == FL_KEYBOARD) && key == FL_F + 7 && Fl::event_alt()) {
+    moving_ = true;
+    startX_ = x();
+    startY_ = y();
+    before_ = Fl::focus();
+    Fl::focus(this);  // the keys come here until the move ends
+    return 1;
+  }
+  if (moving_ && event == FL_PUSH) moving_ = false;  // a click ends the move where it is
+  return Fl_Double_Window::handle(event);
+}
+
+int DialogWindow::MoveKey(int key) {
+  const int step = Fl::event_ctrl() ? 1 : Px(8);
+  switch (key) {
+    case FL_Left: position(x() - step, y()); return 1;
+    case FL_Right: position(x() + step, y()); return 1;
+    case FL_Up: position(x(), y() - step); return 1;
+    case FL_Down: position(x(), y() + step); return 1;
+    case FL_Escape: position(startX_, startY_); break;
+    case FL_Enter:
+    case FL_KP_Enter: break;
+    default: return 1;  // nothing else happens while the frame moves
+  }
+  moving_ = false;
+  if (before_ && before_->window() == this) before_->take_focus();
+  return 1;
+}
+
+ListBrowser::ListBrowser(int x, int y, int w, int h, KeySink& keys)
+    : Fl_Hold_Browser(x, y, w, h), keys_(keys) {}
+
+int ListBrowser::handle(int event) {
+  if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_ALT | FL_CTRL | FL_META))) {
+    const int rows = std::max(1, (h() - Fl::box_dh(box())) / std::max(1, RowHeight()));
+    switch (Fl::event_key()) {
+      case FL_Up: keys_.ListKey(this, ListKey::Up, rows); return 1;
+      case FL_Down: keys_.ListKey(this, ListKey::Down, rows); return 1;
+      case FL_Page_Up: keys_.ListKey(this, ListKey::PageUp, rows); return 1;
+      case FL_Page_Down: keys_.ListKey(this, ListKey::PageDown, rows); return 1;
+      case FL_Home: keys_.ListKey(this, ListKey::Home, rows); return 1;
+      case FL_End: keys_.ListKey(this, ListKey::End, rows); return 1;
+      case ' ': keys_.ListKey(this, ListKey::Space, rows); return 1;
+      default: break;
+    }
+    if (IsEnter(Fl::event_key())) return 0;  // the dialog's Enter
+  }
+  if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
+  return Fl_Hold_Browser::handle(event);
+}
+
+void ListBrowser::draw() {
+  Fl_Hold_Browser::draw();
+  if (Fl::focus() != this || !Fl::visible_focus() || value() != 0) return;
+  const int bx = x() + Fl::box_dx(box()), by = y() + Fl::box_dy(box());
+  int bw = w() - Fl::box_dw(box()), bh = h() - Fl::box_dh(box());
+  if (scrollbar.visible()) bw -= scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
+  if (size() > 0) bh = std::min(bh, RowHeight());
+  DrawFocusFrame(bx, by, bw, bh);
+}
+
+int ListBrowser::RowHeight() const {
+  if (void* first = item_first()) return item_height(first);
+  fl_font(textfont(), textsize());
+  return fl_height() + 2;
+}
+
+ReadMe::ReadMe(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
+
+int ReadMe::handle(int event) {
+  if (event == FL_KEYBOARD && !(Fl::event_state() & (FL_ALT | FL_META))) {
+    static constexpr int kBaseCharWidth = 7;
+    const int page = std::max(1, mNVisibleLines - 1);
+    const int step = Px(3 * kBaseCharWidth);
+    switch (Fl::event_key()) {
+      case FL_Up: scroll(mTopLineNum - 1, mHorizOffset); return 1;
+      case FL_Down: scroll(mTopLineNum + 1, mHorizOffset); return 1;
+      case FL_Page_Up: scroll(mTopLineNum - page, mHorizOffset); return 1;
+      case FL_Page_Down: scroll(mTopLineNum + page, mHorizOffset); return 1;
+      case FL_Home: scroll(1, 0); return 1;
+      case FL_End: scroll(std::max(1, mNBufferLines), mHorizOffset); return 1;
+      case FL_Left: scroll(mTopLineNum, std::max(0, mHorizOffset - step)); return 1;
+      case FL_Right: scroll(mTopLineNum, mHorizOffset + step); return 1;
+      default: break;
+    }
+  }
+  if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
+  return Fl_Text_Display::handle(event);
+}
+
+void ReadMe::draw() {
+  Fl_Text_Display::draw();
+  if (Fl::focus() != this || !Fl::visible_focus()) return;
+  DrawFocusFrame(text_area.x, text_area.y, text_area.w, text_area.h);
 }
 
 BoxIcon::BoxIcon(int x, int y, int size, IconKind kind) : Fl_Widget(x, y, size, size), kind_(kind) {

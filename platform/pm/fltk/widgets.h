@@ -6,6 +6,9 @@
 
 #include <FL/Enumerations.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Widget.H>
 
 #include <functional>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/os2.h"
+#include "platform/pm/keyboard.h"
 
 namespace pm::fltk {
 
@@ -66,6 +70,61 @@ std::string ElideMiddle(std::string_view text, double width, const MeasureFn& me
 // a line is cut. Line ends in the text stay. The error suffix " rc = N"
 // stays together on one line.
 std::vector<std::string> WrapWords(std::string_view text, double width, const MeasureFn& measure);
+
+// A dotted frame: the keyboard focus, its dots as wide as the scale.
+void DrawFocusFrame(int x, int y, int w, int h);
+
+// Where the dialog's own keys go: the back end, which turns them into the
+// window system's rules.
+class KeySink {
+ public:
+  virtual ~KeySink() = default;
+  // Enter in window (the focused push button, else the default one).
+  virtual void Enter(Fl_Window* window) = 0;
+  // A list key in list, page entries to a page.
+  virtual void ListKey(Fl_Widget* list, pm::ListKey key, int page) = 0;
+};
+
+// A top-level dialog. Escape and the window manager's close both call the
+// window's callback; FLTK is never allowed to hide the window itself.
+// Enter goes to the sink. Alt+F7 moves the frame by keyboard, as desktops
+// do: the arrows move it (with Ctrl a pixel at a time), Enter keeps the
+// place, Escape puts it back.
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(int x, int y, int w, int h, KeySink& keys);
+  int handle(int event) override;
+
+ private:
+  int MoveKey(int key);
+  KeySink& keys_;
+  bool moving_ = false;
+  int startX_ = 0, startY_ = 0;
+  Fl_Widget* before_ = nullptr;
+};
+
+// The list box: the window system's list keys (to the sink), and the focus
+// shown also when nothing is selected (on the first entry, where Down
+// would select).
+class ListBrowser : public Fl_Hold_Browser {
+ public:
+  ListBrowser(int x, int y, int w, int h, KeySink& keys);
+  int handle(int event) override;
+  void draw() override;
+
+ private:
+  int RowHeight() const;
+  KeySink& keys_;
+};
+
+// The read-only read-me: takes the focus, shows it, and scrolls by keyboard
+// (so that all of it can be read also when its scroll bar is off screen).
+class ReadMe : public Fl_Text_Display {
+ public:
+  ReadMe(int x, int y, int w, int h);
+  int handle(int event) override;
+  void draw() override;
+};
 
 // A static text. One line is cut in the middle when it does not fit, and
 // then shows the whole text as its tooltip; several lines are clipped.
