@@ -37,23 +37,27 @@
 #include <string>
 #include <vector>
 
+#include "common/os2_return_codes.h"
+
 namespace pack {
 
+// The exit codes, by the names the command's code uses; the values are
+// those of common/os2_return_codes.h.
 namespace rc {
-constexpr int kOk = 0;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kNotEnoughMemory = 8;
-constexpr int kInvalidData = 13;
-constexpr int kWriteProtect = 19;
-constexpr int kWriteFault = 29;
-constexpr int kReadFault = 30;
-constexpr int kNotSupported = 50;
-constexpr int kInvalidParameter = 87;
-constexpr int kDiskFull = 112;
-constexpr int kInvalidName = 123;
-constexpr int kNameTooLong = 206;
+constexpr int kOk = NO_ERROR;
+constexpr int kFileNotFound = ERROR_FILE_NOT_FOUND;
+constexpr int kPathNotFound = ERROR_PATH_NOT_FOUND;
+constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
+constexpr int kNotEnoughMemory = ERROR_NOT_ENOUGH_MEMORY;
+constexpr int kInvalidData = ERROR_INVALID_DATA;
+constexpr int kWriteProtect = ERROR_WRITE_PROTECT;
+constexpr int kWriteFault = ERROR_WRITE_FAULT;
+constexpr int kReadFault = ERROR_READ_FAULT;
+constexpr int kNotSupported = ERROR_NOT_SUPPORTED;
+constexpr int kInvalidParameter = ERROR_INVALID_PARAMETER;
+constexpr int kDiskFull = ERROR_DISK_FULL;
+constexpr int kInvalidName = ERROR_INVALID_NAME;
+constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 }  // namespace rc
 
 // A failure: the OS/2 return code and a message in plain words.

@@ -37,7 +37,7 @@ APIRET CopyContent(int from, int to) {
   for (;;) {
     ssize_t n = read(from, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiretFromErrno(errno);
+    if (n < 0) return ApiretFromErrno(errno, os2_errno::Context::kReading);
     if (n == 0) return NO_ERROR;
     if (APIRET rc = detail::WriteAll(to, buf.data(), static_cast<size_t>(n)); rc != NO_ERROR)
       return rc;
@@ -125,7 +125,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   // Without DCPY_EXISTING a file that appeared meanwhile is never replaced.
   if (!append && !(ulOptions & DCPY_EXISTING)) {
     if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-      return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno);
+      return ApiretFromErrno(errno, os2_errno::Context::kClaiming);
   } else if (rename(temp.path.c_str(), target.c_str()) != 0) {
     return ApiretFromErrno(errno);
   }

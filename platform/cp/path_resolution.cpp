@@ -38,7 +38,7 @@ APIRET FindInFolder(const std::string& folder, std::string_view name, std::strin
   }
   if (errno != ENOENT) return ApiretFromErrno(errno);
   UniqueDir dir(opendir(folder.c_str()));
-  if (!dir) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
+  if (!dir) return ApiretFromErrno(errno, os2_errno::Context::kListing);
   while (dirent* e = readdir(dir.get())) {
     if (ascii::EqualIgnoreCase(e->d_name, name)) {
       stored = e->d_name;

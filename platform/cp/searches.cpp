@@ -139,7 +139,7 @@ APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
   ULONG must = (flAttribute >> 8) & kAttrBits;
   ULONG may = (flAttribute & kAttrBits) | must;
   UniqueDir d(opendir(dir.host.c_str()));
-  if (!d) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiretFromErrno(errno);
+  if (!d) return ApiretFromErrno(errno, os2_errno::Context::kListing);
   while (dirent* e = readdir(d.get())) {
     std::string name = e->d_name;
     if (name == "." || name == ".." || !ValidComponent(name) || name.size() > CCHMAXPATHCOMP - 1)

@@ -100,7 +100,7 @@ APIRET OpenHandle(PCSZ name, bool create, HMTX* phmtx) {
   std::string path;
   if (APIRET rc = SemaphoreFile(name, path); rc != NO_ERROR) return rc;
   UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
-  if (!fd) return errno == ENOENT ? ERROR_SEM_NOT_FOUND : ApiretFromErrno(errno);
+  if (!fd) return ApiretFromErrno(errno, os2_errno::Context::kSemaphore);
   // A semaphore that another process has open exists already.
   if (create && OthersHold(fd.get(), kOpenByte)) return ERROR_DUPLICATE_NAME;
   if (!create && !OthersHold(fd.get(), kOpenByte)) return ERROR_SEM_NOT_FOUND;

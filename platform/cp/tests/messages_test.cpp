@@ -59,6 +59,20 @@ TEST(Messages, EveryCodeTheErrnoTableGivesHasAText) {
   }
 }
 
+// The columns of single call sites (reading, listing, renaming onto a free
+// name, opening a semaphore) give codes the message file must know too.
+TEST(Messages, EveryCodeOfTheCallSiteColumnsHasAText) {
+  for (const os2_errno::Row& row : os2_errno::Rows()) {
+    for (uint32_t code : {row.reading, row.listing, row.claiming, row.semaphore}) {
+      if (code == NO_ERROR) {
+        EXPECT_EQ(row.err, 0) << "only the row of no error gives NO_ERROR";
+        continue;
+      }
+      EXPECT_NE(os2::MessageText(code), nullptr) << "errno " << row.err << " gives " << code;
+    }
+  }
+}
+
 TEST(Messages, GetMessageFillsTheBufferAsTheSystemDoes) {
   struct Case {
     ULONG msgnum;

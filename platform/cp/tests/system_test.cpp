@@ -674,4 +674,31 @@ TEST(ErrnoTable, CreatingAnEntryHasCodesOfItsOwn) {
   for (const Case& c : cases) EXPECT_EQ(os2::ApiretFromErrno(c.err, kCreating), c.rc) << c.err;
 }
 
+// The columns of the call sites that once mapped an errno by hand: each gives
+// the existing entry's code except in the one row it names, so a slip in
+// either the row or the column shows here.
+TEST(ErrnoTable, TheOtherColumnsDifferFromExistingInOneRowEach) {
+  using os2_errno::Context;
+  struct Case {
+    Context context;
+    int err;
+    APIRET rc;
+  } cases[] = {
+      {Context::kReading, EIO, ERROR_READ_FAULT},
+      {Context::kListing, ENOENT, ERROR_PATH_NOT_FOUND},
+      {Context::kClaiming, EEXIST, ERROR_ACCESS_DENIED},
+      {Context::kSemaphore, ENOENT, ERROR_SEM_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os2::ApiretFromErrno(c.err, c.context), c.rc) << c.err;
+    EXPECT_NE(os2::ApiretFromErrno(c.err), c.rc) << c.err << " differs from an existing entry";
+    for (const os2_errno::Row& row : os2_errno::Rows()) {
+      if (row.err == c.err) continue;
+      const int err = row.err == 0 && row.existing != NO_ERROR ? EHOSTDOWN : row.err;
+      EXPECT_EQ(os2::ApiretFromErrno(err, c.context), os2::ApiretFromErrno(err))
+          << "errno " << err << " in the column of errno " << c.err;
+    }
+  }
+}
+
 }  // namespace
