@@ -1,8 +1,28 @@
-// The OS/2 PACK container (signature A5 96 FE FF): a chain of members, each a
-// 26-byte header, the stored path, the compressed data and an optional
-// compressed block of extended attributes. All numbers are little-endian and
-// every offset counts from the start of the file.
-#pragma once
+// The OS/2 PACK container (signature A5 96 FE FF): a chain of members, one
+// after the other from the file's first byte. All integers little endian;
+// every offset counts from the start of the file. A member:
+//
+//   header      26 bytes:
+//                  0  u8[4]  signature A5 96 FE FF
+//                  4  u16    DOS date of the file  } both 0: no time stamp
+//                  6  u16    DOS time of the file  }
+//                  8  u8     attributes (kAttr*), then three zero bytes
+//                 12  u32    offset of the EA block; 0: none
+//                 16  u32    size of the decoded data; 1: not known
+//                 20  u32    offset of the next member's header; 0: the last
+//                 24  u16    length of the stored-path field, its NUL included
+//   stored path  that many bytes: the path (backslashes, one leading one
+//                allowed), up to its first NUL
+//   data         LZW codes (pack/lzw.h), up to the EA block or the member's end
+//   EA block     LZW codes too, from its offset to the member's end; decoded,
+//                a run of records: u32 offset of the next record from this
+//                one (0: the last), u8 flags, u8 name length, u16 value
+//                length, the name and a NUL, then the typed value (kEa*)
+//
+// A member ends where the next one begins, the last one at the file's end.
+// The next offset lies after its member's header; the EA offset within the
+// member, after the stored path.
+#pragma once #pragma once
 
 #include <cstdint>
 #include <ctime>
@@ -33,6 +53,32 @@ class FormatError : public std::runtime_error {
 };
 
 constexpr size_t kHeaderSize = 26;
+constexpr uint8_t kSignature[4] = {0xA5, 0x96, 0xFE, 0xFF};
+
+// Where each field of the header lies, from the header's first byte.
+namespace field {
+constexpr size_t kSignature = 0;
+constexpr size_t kDosDate = 4;
+constexpr size_t kDosTime = 6;
+constexpr size_t kAttributes = 8;
+constexpr size_t kEaOffset = 12;
+constexpr size_t kStatedSize = 16;
+constexpr size_t kNextOffset = 20;
+constexpr size_t kNameLength = 24;
+}  // namespace field
+static_assert(field::kNameLength + 2 == kHeaderSize);
+
+// The same for a record of a decoded EA block, and the size of its fixed part.
+namespace ea_field {
+constexpr size_t kNext = 0;
+constexpr size_t kFlags = 4;
+constexpr size_t kNameLength = 5;
+constexpr size_t kValueLength = 6;
+}  // namespace ea_field
+constexpr size_t kEaRecordHeaderSize = 8;
+
+// The longest stored path the writer puts in its field, before the NUL.
+constexpr size_t kMaxStoredPath = 257;
 
 // Attribute bits of a member, as OS/2 has them.
 constexpr uint8_t kAttrReadOnly = 0x01;

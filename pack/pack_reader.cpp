@@ -87,7 +87,7 @@ void Reader::ReadChain() {
     // The header and, when it fits, the name: one read for both.
     const size_t firstRead = std::min<size_t>(available, kHeaderSize + 260);
     const uint8_t* h = Bytes(offset, firstRead, scratch).data();
-    if (!(h[0] == 0xA5 && h[1] == 0x96 && h[2] == 0xFE && h[3] == 0xFF)) {
+    if (std::memcmp(h + field::kSignature, kSignature, sizeof kSignature) != 0) {
       if (const char* variant = VariantName(h, available)) {
         throw FormatError(ErrorKind::Unsupported, std::string("unsupported PACK variant: ") +
                                                       variant + "; only A5 96 FE FF is read");
@@ -101,18 +101,18 @@ void Reader::ReadChain() {
     }
     if (available < kHeaderSize) {
       Damaged("the member header at offset " + std::to_string(offset) + " is cut short (" +
-              std::to_string(available) + " of 26 bytes)");
+              std::to_string(available) + " of " + std::to_string(kHeaderSize) + " bytes)");
     }
 
     Member m;
     m.offset = static_cast<uint32_t>(offset);
-    m.dosDate = le::Load16(h + 4);
-    m.dosTime = le::Load16(h + 6);
-    m.attributes = h[8];
-    m.eaOffset = le::Load32(h + 12);
-    m.statedSize = le::Load32(h + 16);
-    m.nextOffset = le::Load32(h + 20);
-    const uint16_t nameLength = le::Load16(h + 24);
+    m.dosDate = le::Load16(h + field::kDosDate);
+    m.dosTime = le::Load16(h + field::kDosTime);
+    m.attributes = h[field::kAttributes];
+    m.eaOffset = le::Load32(h + field::kEaOffset);
+    m.statedSize = le::Load32(h + field::kStatedSize);
+    m.nextOffset = le::Load32(h + field::kNextOffset);
+    const uint16_t nameLength = le::Load16(h + field::kNameLength);
 
     if (m.nextOffset != 0) {
       if (m.nextOffset <= offset) {
@@ -246,18 +246,18 @@ std::vector<ExtendedAttribute> Reader::ReadEas(const Member& m) const {
   };
   size_t at = 0;
   while (at < block.size()) {
-    if (block.size() - at < 8) bad("a record header is cut short");
+    if (block.size() - at < kEaRecordHeaderSize) bad("a record header is cut short");
     const uint8_t* r = block.data() + at;
-    const uint32_t next = le::Load32(r);
+    const uint32_t next = le::Load32(r + ea_field::kNext);
     ExtendedAttribute ea;
-    ea.flags = r[4];
-    const size_t nameLength = r[5];
-    const size_t valueLength = le::Load16(r + 6);
-    const size_t recordLength = 8 + nameLength + 1 + valueLength;
+    ea.flags = r[ea_field::kFlags];
+    const size_t nameLength = r[ea_field::kNameLength];
+    const size_t valueLength = le::Load16(r + ea_field::kValueLength);
+    const size_t recordLength = kEaRecordHeaderSize + nameLength + 1 + valueLength;
     if (recordLength > block.size() - at) bad("a record runs past the block's end");
     if (next != 0 && next < recordLength) bad("a record overlaps the next");
-    ea.name.assign(reinterpret_cast<const char*>(r + 8), nameLength);
-    const uint8_t* value = r + 8 + nameLength + 1;
+    ea.name.assign(reinterpret_cast<const char*>(r + kEaRecordHeaderSize), nameLength);
+    const uint8_t* value = r + kEaRecordHeaderSize + nameLength + 1;
     ea.value.assign(value, value + valueLength);
     eas.push_back(std::move(ea));
     if (next == 0) break;

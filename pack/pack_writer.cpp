@@ -11,7 +11,7 @@ void PackBuilder::Add(const NewMember& m) {
     throw std::invalid_argument("a stored path holds a NUL character");
   }
   // The field holds the path and its NUL; keep within what OS/2 paths allow.
-  if (m.storedPath.size() > 257) {
+  if (m.storedPath.size() > kMaxStoredPath) {
     throw std::invalid_argument("the stored path " + m.storedPath + " is too long");
   }
   if (m.data.size() >= UINT32_MAX) {
@@ -21,20 +21,18 @@ void PackBuilder::Add(const NewMember& m) {
   const size_t start = out.size();
   // The chain: the member before points at this one.
   if (lastStart_ != SIZE_MAX)
-    le::Store32(out.data() + lastStart_ + 20, static_cast<uint32_t>(start));
+    le::Store32(out.data() + lastStart_ + field::kNextOffset, static_cast<uint32_t>(start));
   const size_t nameLength = m.storedPath.size() + 1;
   out.resize(start + kHeaderSize + nameLength, 0);
-  out[start + 0] = 0xA5;
-  out[start + 1] = 0x96;
-  out[start + 2] = 0xFE;
-  out[start + 3] = 0xFF;
-  le::Store16(out.data() + start + 4, m.dosDate);
-  le::Store16(out.data() + start + 6, m.dosTime);
-  out[start + 8] = m.attributes;            // followed by three zero bytes
-  le::Store32(out.data() + start + 12, 0);  // no EA block
-  le::Store32(out.data() + start + 16, static_cast<uint32_t>(m.data.size()));
-  le::Store16(out.data() + start + 24, static_cast<uint16_t>(nameLength));
-  std::memcpy(out.data() + start + kHeaderSize, m.storedPath.data(), m.storedPath.size());
+  uint8_t* h = out.data() + start;
+  std::memcpy(h + field::kSignature, kSignature, sizeof kSignature);
+  le::Store16(h + field::kDosDate, m.dosDate);
+  le::Store16(h + field::kDosTime, m.dosTime);
+  h[field::kAttributes] = m.attributes;  // followed by three zero bytes
+  le::Store32(h + field::kEaOffset, 0);  // no EA block
+  le::Store32(h + field::kStatedSize, static_cast<uint32_t>(m.data.size()));
+  le::Store16(h + field::kNameLength, static_cast<uint16_t>(nameLength));
+  std::memcpy(h + kHeaderSize, m.storedPath.data(), m.storedPath.size());
 
   EncodeStats encode;
   LzwEncodeAppend(m.data, out, &encode);
