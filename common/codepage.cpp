@@ -225,7 +225,10 @@ bool FromUtf8(unsigned page, std::string_view utf8, std::string& out) {
 }
 
 std::string_view FirstUnconvertible(std::string_view utf8) {
-  const unsigned page = Current();
+  return FirstUnconvertible(Current(), utf8);
+}
+
+std::string_view FirstUnconvertible(unsigned page, std::string_view utf8) {
   for (size_t at = 0; at < utf8.size();) {
     char32_t c;
     size_t length;

@@ -60,5 +60,6 @@ void AppendUtf8(char32_t c, std::string& out);
 // not valid UTF-8, as it stands (empty when FromUtf8 would succeed): what
 // a message names.
 std::string_view FirstUnconvertible(std::string_view utf8);
+std::string_view FirstUnconvertible(unsigned page, std::string_view utf8);
 
 }  // namespace codepage

@@ -53,6 +53,8 @@
 #define ERROR_MR_MID_NOT_FOUND 317
 #define ERROR_MR_UN_ACC_MSGF 318
 #define ERROR_MR_INV_MSGF_FORMAT 319
+/* DosQueryCp: the list given cannot hold every code page. */
+#define ERROR_CPLIST_TOO_SMALL 473
 /* The command interpreter: a command that is neither built in nor found. */
 #define ERROR_COMMAND_NOT_RECOGNIZED 1041
 

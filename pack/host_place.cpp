@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/codepage.h"
 #include "common/os2_errno.h"
 
 namespace pack {
@@ -65,14 +66,15 @@ bool HostPlace::OpenTarget(const std::string& target, bool& tree, Failure& failu
 
 bool HostPlace::PlaceMember(const std::vector<std::string>& components, bool makeDirectory,
                             std::string& host, std::string& display, Failure& failure) {
+  // Stored names are code-page text; the host's names are their UTF-8 forms.
   std::string path = base_;
   if (!tree_) {
-    host = display = path + "/" + components.back();
+    host = display = path + "/" + codepage::ToUtf8(components.back());
     return true;
   }
   const size_t dirs = makeDirectory ? components.size() : components.size() - 1;
   for (size_t i = 0; i < dirs; ++i) {
-    path += "/" + components[i];
+    path += "/" + codepage::ToUtf8(components[i]);
     // Members of one directory follow each other: it is made once.
     if (madeDirectories_.count(path) != 0) continue;
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -88,7 +90,7 @@ bool HostPlace::PlaceMember(const std::vector<std::string>& components, bool mak
     }
     madeDirectories_.insert(path);
   }
-  host = display = makeDirectory ? path : path + "/" + components.back();
+  host = display = makeDirectory ? path : path + "/" + codepage::ToUtf8(components.back());
   return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace pack {
 
-// Paths are host paths. A bare drive ("C:") has no meaning on the host: it
+// Paths are host paths; a member's stored names (code-page text) become
+// their UTF-8 forms. A bare drive ("C:") has no meaning on the host: it
 // is refused, unless a root folder was given, which then stands for the
 // drive (each member at its stored path under the root).
 class HostPlace : public UnpackPlace {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/host_io.h"
 #include "common/open_files.h"
 #include "common/os2_errno.h"
@@ -95,9 +96,14 @@ class CountingWindow : public LzwWindow {
   size_t counted_ = 0;
 };
 
+// A stored name (code-page text) as the output shows it.
+std::string Shown(const std::string& stored, bool hostText) {
+  return hostText ? codepage::ToUtf8(stored) : stored;
+}
+
 // A stated size of 1 also stands for "not known", so such a member is
 // decoded to learn what it holds: a real 1-byte file is listed as 1 byte.
-void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
+void ShowMember(std::FILE* out, const Reader& reader, const Member& m, bool hostText) {
   char size[16];
   if (m.SizeKnown()) {
     std::snprintf(size, sizeof size, "%10u", static_cast<unsigned>(m.statedSize));
@@ -117,7 +123,7 @@ void ShowMember(std::FILE* out, const Reader& reader, const Member& m) {
                   (m.dosTime >> 5) & 63u, (m.dosTime & 31u) * 2);
   }
   std::fprintf(out, "%s  %s  %s  %s\n", size, when, AttributeText(m.attributes).c_str(),
-               m.storedPath.c_str());
+               Shown(m.storedPath, hostText).c_str());
 }
 
 // The code of a failure to make or write a member's file.
@@ -478,7 +484,8 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     const int e = batch.Commit(workers, done, failed);
     if (output.verbose) {
       for (const CommitBatch::Done& d : done) {
-        std::fprintf(output.out, "%s -> %s\n", d.stored.c_str(), d.display.c_str());
+        std::fprintf(output.out, "%s -> %s\n", Shown(d.stored, output.hostText).c_str(),
+                     d.display.c_str());
       }
     }
     if (e) {
@@ -498,10 +505,14 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
 
   try {
     reader.emplace(packFd.get());
+    // The name sought in the code page; one the page cannot write names no
+    // member.
+    std::string member = options.member;
+    if (output.hostText && !codepage::FromUtf8(options.member, member)) member.clear();
     std::vector<const Member*> chosen;
     for (const Member& m : reader->members()) {
-      if (!options.haveMember ||
-          ascii::EqualIgnoreCase(LastComponent(m.storedPath), options.member)) {
+      if (!options.haveMember || (!member.empty() && codepage::EqualIgnoreCase(
+                                                         LastComponent(m.storedPath), member))) {
         chosen.push_back(&m);
       }
     }
@@ -510,7 +521,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
                   "the pack " + options.pack + " holds no member named " + options.member);
     }
     if (options.show) {
-      for (const Member* m : chosen) ShowMember(output.out, *reader, *m);
+      for (const Member* m : chosen) ShowMember(output.out, *reader, *m, output.hostText);
       return rc::kOk;
     }
 
@@ -519,8 +530,10 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
       std::string why;
       if (!CheckStoredPath(chosen[i]->storedPath, paths[i], why)) {
         return Fail(output, rc::kInvalidName,
-                    options.pack + ": the member \"" + chosen[i]->storedPath +
-                        "\" is refused: " + why + "; nothing was unpacked");
+                    options.pack + ": the member \"" +
+                        Shown(chosen[i]->storedPath, output.hostText) +
+                        "\" is refused: " + Shown(why, output.hostText) +
+                        "; nothing was unpacked");
       }
     }
 

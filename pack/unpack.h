@@ -103,6 +103,9 @@ struct UnpackOutput {
   std::FILE* out = stdout;  // the /SHOW listing; with verbose, one line a file
   std::FILE* err = stderr;  // messages, each starting with "unpack: "
   bool verbose = false;
+  // Stored names are printed, and /N:name is taken, as UTF-8 (the host's
+  // tool); else as they are, code-page text (the system's command).
+  bool hostText = false;
 };
 
 // The usage text, and its lines after the first (each ends with a line break).

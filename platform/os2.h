@@ -455,6 +455,11 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET DosSetCurrentDir(PCSZ pszDir);
 APIRET DosSetDefaultDisk(ULONG disknum);
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+/* The code pages: the process's first, then the system's prepared one
+   (here the same: 850, or 437 through OS2_CODEPAGE). cb is the size of
+   arCP in bytes; *pcCP gets the bytes filled. A list cut short by cb gives
+   ERROR_CPLIST_TOO_SMALL, with what fits filled in. */
+APIRET DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
 /* Sleeps msec milliseconds; a pause of 100 ms or more is scaled by
    OS2_SLEEP_SCALE, a shorter wait never is. */
 APIRET DosSleep(ULONG msec);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/open_files.h"
 #include "common/temp_files.h"
@@ -64,10 +65,12 @@ APIRET ListMatches(const std::string& hostDir, const std::string& pattern,
       if (errno != 0) return ApiretFromErrno(errno);
       break;
     }
-    std::string_view name = entry->d_name;
+    // The name in the code page: a host name that has none is no OS/2 name.
+    std::string name;
+    if (!codepage::FromUtf8(entry->d_name, name)) continue;
     if (name == "." || name == "..") continue;
     if (!WildcardMatch(pattern, name)) continue;
-    hostPath = host_path::Join(hostDir, name);
+    hostPath = host_path::Join(hostDir, entry->d_name);
     struct stat link, info;
     if (lstat(hostPath.c_str(), &link) != 0) continue;  // gone meanwhile
     if (stat(hostPath.c_str(), &info) != 0) continue;   // a link that leads nowhere
@@ -82,7 +85,7 @@ APIRET ListMatches(const std::string& hostDir, const std::string& pattern,
     // A link is deleted itself (never what it leads to); the link has no
     // read-only attribute of its own.
     bool readOnly = !S_ISLNK(link.st_mode) && (link.st_mode & S_IWUSR) == 0;
-    files.push_back({std::string(name), readOnly});
+    files.push_back({std::move(name), readOnly});
   }
   std::sort(files.begin(), files.end(),
             [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
@@ -136,7 +139,7 @@ APIRET DeletePattern(const std::string& fileSpec) {
       fileRc = ERROR_ACCESS_DENIED;
       fprintf(stderr, "del: %s is read-only and was not deleted.\n", os2Path.c_str());
     } else {
-      hostPath = host_path::Join(dir.host, file.name);
+      hostPath = host_path::Join(dir.host, codepage::ToUtf8(file.name));
       // An open file (the log of the run that deletes, a running program)
       // stays, and its code tells the caller.
       if (int e = open_files::Unlink(hostPath)) {

@@ -1,6 +1,7 @@
 // The command interpreter's built-in unpack: the PACK engine of pack/ with
 // every path an OS/2 path, resolved through the emulated system (drive
-// letters, names found ignoring case). The target is resolved once; each
+// letters, names found ignoring case through the code page's case map, host
+// names in UTF-8). The target is resolved once; each
 // member's path is then found from it folder by folder, each folder's names
 // read once, so that a pack of many files in one folder costs no more per
 // file than a small one. Files are written through temporary files renamed
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "pack/unpack.h"
@@ -44,22 +46,25 @@ class FolderNames {
   APIRET Load(const std::string& host) {
     UniqueDir dir(opendir(host.c_str()));
     if (!dir) return ApiretFromErrno(errno);
+    std::string name;
     while (dirent* e = readdir(dir.get())) {
-      const std::string_view name = e->d_name;
+      // A host name with no form in the code page is no OS/2 name.
+      if (!codepage::FromUtf8(e->d_name, name)) continue;
       if (name == "." || name == "..") continue;
-      Add(std::string(name));
+      Add(name);
     }
     return NO_ERROR;
   }
-  // The stored name of name: an exact match first, then one ignoring case;
+  // The stored name of name (code-page text, as every name here): an exact
+  // match first, then one ignoring case through the code page's case map;
   // null when the folder has none.
   const std::string* Find(const std::string& name) const {
     if (auto exact = exact_.find(name); exact != exact_.end()) return &*exact;
-    auto folded = folded_.find(ascii::Uppered(name));
+    auto folded = folded_.find(codepage::Uppered(name));
     return folded == folded_.end() ? nullptr : &folded->second;
   }
   void Add(std::string name) {
-    folded_.emplace(ascii::Uppered(name), name);  // the first of a case wins
+    folded_.emplace(codepage::Uppered(name), name);  // the first of a case wins
     exact_.insert(std::move(name));
   }
 
@@ -167,7 +172,7 @@ class Os2Place : public pack::UnpackPlace {
                  "cannot write " + full + ": " + Explain(ERROR_FILENAME_EXCED_RANGE)};
       return false;
     }
-    std::string path = host_path::Join(at.host, entry);
+    std::string path = host_path::Join(at.host, codepage::ToUtf8(entry));
     if (directory) {
       if (!exists) {
         if (mkdir(path.c_str(), 0777) != 0) {

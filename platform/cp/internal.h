@@ -25,14 +25,17 @@ bool ResolveForCrt(const char* path, Lookup lookup, ResolvedPath& out);
 // in the boot drive's host folder.
 void ImportConfigSys(const std::string& bootFolder);
 
-// Finds name in the host folder ignoring the case of A-Z; an exact match
-// wins. stored receives the name as the folder holds it. Returns NO_ERROR,
+// Finds the OS/2 name (code-page text) in the host folder ignoring case
+// through the code page's case map; an exact match (of its UTF-8 form)
+// wins. A host entry whose name is not UTF-8 of characters the code page
+// has is never found. stored receives the host name as the folder holds it,
+// os2Stored (when given) the same name in the code page. Returns NO_ERROR,
 // ERROR_FILE_NOT_FOUND, or the code of a folder that cannot be read.
 // isDirectory, when given, is set when the name is known to be a directory
 // itself (not a link to one) from the look that found it, so that the caller
 // need not look again.
 APIRET FindInFolder(const std::string& folder, std::string_view name, std::string& stored,
-                    bool* isDirectory = nullptr);
+                    bool* isDirectory = nullptr, std::string* os2Stored = nullptr);
 
 // Writes all of data (common/host_io.h), the failure as its return code.
 inline APIRET WriteAll(int fd, const char* data, size_t size) {

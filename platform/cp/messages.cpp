@@ -68,6 +68,7 @@ constexpr Message kMessages[] = {
     {ERROR_MR_MID_NOT_FOUND, "The system cannot find the message in the message file."},
     {ERROR_MR_UN_ACC_MSGF, "The system cannot find the message file."},
     {ERROR_MR_INV_MSGF_FORMAT, "The message file is not in the correct format."},
+    {ERROR_CPLIST_TOO_SMALL, "The code page list is too small for the code pages."},
     {ERROR_TIMEOUT, "The time-out period expired."},
     {ERROR_COMMAND_NOT_RECOGNIZED,
      "The name specified is not recognized as an internal or external command, operable program or "

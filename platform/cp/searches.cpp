@@ -1,5 +1,6 @@
 // Directory searches: DosFindFirst, DosFindNext and DosFindClose over a
-// table of open search handles.
+// table of open search handles. Names found are code-page text, sorted
+// through the code page's case map.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
@@ -50,7 +51,7 @@ SearchTable& Searches() {
 
 // Names that differ only in case still take a fixed order.
 bool LessIgnoreCase(const std::string& a, const std::string& b) {
-  int order = ascii::CompareIgnoreCase(a, b);
+  int order = codepage::CompareIgnoreCase(a, b);
   return order != 0 ? order < 0 : a < b;
 }
 
@@ -140,13 +141,15 @@ APIRET CollectEntries(PCSZ fileSpec, ULONG flAttribute, Search& search) {
   ULONG may = (flAttribute & kAttrBits) | must;
   UniqueDir d(opendir(dir.host.c_str()));
   if (!d) return ApiretFromErrno(errno, os2_errno::Context::kListing);
+  std::string name;
   while (dirent* e = readdir(d.get())) {
-    std::string name = e->d_name;
+    // The name in the code page: a host name that has none is not listed.
+    if (!codepage::FromUtf8(e->d_name, name)) continue;
     if (name == "." || name == ".." || !ValidComponent(name) || name.size() > CCHMAXPATHCOMP - 1)
       continue;
     if (!WildcardMatch(pattern, name)) continue;
     FoundEntry found;
-    if (stat(host_path::Join(dir.host, name).c_str(), &found.st) != 0) continue;  // a dangling link
+    if (stat(host_path::Join(dir.host, e->d_name).c_str(), &found.st) != 0) continue;  // a dangling link
     found.attr = AttributesOf(name, found.st);
     if ((found.attr & FILE_DIRECTORY) && !(may & FILE_DIRECTORY)) continue;
     if ((found.attr & FILE_HIDDEN) && !(may & FILE_HIDDEN)) continue;

@@ -35,16 +35,17 @@ enum class Lookup {
 };
 
 struct ResolvedPath {
-  std::string host;     // host path; the last component in the case found, or as given when new
-  std::string full;     // full OS/2 path, "X:\A\B", components in stored case
+  std::string host;     // host path (UTF-8); the last component in the case found, or as given when new
+  std::string full;     // full OS/2 path (code page), "X:\A\B", components in stored case
   bool exists = false;  // the last component exists
   std::string name;     // the last component as given (ParentExists) or stored
 };
 
 // Resolves an OS/2 path (drive letter optional, '\' or '/' separators,
 // relative to the current drive and directory, or root-relative with a
-// leading '\'). Components are matched ignoring the case of A-Z. Refuses
-// paths over 259 characters (ERROR_FILENAME_EXCED_RANGE) and names with
+// leading '\'). Components are matched ignoring case through the code
+// page's case map; a component's host name is its UTF-8 form. Refuses paths
+// over 259 characters, bytes of the code page (ERROR_FILENAME_EXCED_RANGE), and names with
 // characters OS/2 refuses, wildcards included (ERROR_INVALID_NAME); ".." at
 // a drive's root stays at the root, as on OS/2. A drive letter without a
 // link, or whose link points nowhere, gives ERROR_INVALID_DRIVE. Returns
@@ -57,7 +58,7 @@ APIRET ResolvePath(std::string_view os2Path, Lookup lookup, ResolvedPath& out);
 // component, wildcards allowed). The directory must exist.
 APIRET ResolvePattern(std::string_view os2Spec, ResolvedPath& dir, std::string& pattern);
 
-// OS/2 wildcard match of one name, ignoring case: '*' any run, '?' one
+// OS/2 wildcard match of one name, ignoring case (the code page's case map): '*' any run, '?' one
 // character; "*.*" also matches a name without a dot.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 

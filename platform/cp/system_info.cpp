@@ -1,8 +1,9 @@
-// System values: DosQuerySysInfo.
+// System values: DosQuerySysInfo and DosQueryCp.
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "common/codepage.h"
 #include "platform/cp/system.h"
 
 using namespace os2;
@@ -48,6 +49,17 @@ APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
   }
   std::memcpy(pBuf, values.data(), values.size() * sizeof(ULONG));
   return NO_ERROR;
+}
+
+APIRET DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP) {
+  if (arCP == nullptr || pcCP == nullptr) return ERROR_INVALID_PARAMETER;
+  // The process's code page, then the one the system has prepared: the
+  // system works in one.
+  const ULONG pages[] = {codepage::Current(), codepage::Current()};
+  const ULONG fit = cb / sizeof(ULONG) < 2 ? cb / sizeof(ULONG) : 2;
+  std::memcpy(arCP, pages, fit * sizeof(ULONG));
+  *pcCP = fit * sizeof(ULONG);
+  return fit < 2 ? ERROR_CPLIST_TOO_SMALL : NO_ERROR;
 }
 
 }  // extern "C"

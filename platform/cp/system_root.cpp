@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/host_umask.h"
 #include "common/open_files.h"
@@ -457,7 +458,12 @@ APIRET CurrentDriveDirAndMap(ULONG& drive, std::string& dir, ULONG& driveMap) {
   for (char& c : rest) {
     if (c == '/') c = '\\';
   }
-  dir = std::move(rest);
+  // The directory in the code page; a host folder whose name has no OS/2
+  // form cannot be the system's current directory.
+  if (!codepage::FromUtf8(rest, dir)) {
+    dir.clear();
+    return ERROR_PATH_NOT_FOUND;
+  }
   return NO_ERROR;
 }
 

@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/ascii.h"
+#include "common/codepage.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
 
@@ -98,14 +98,22 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   try {
     for (const Input& in : inputs) {
-      std::vector<std::string> components;
-      std::string why;
-      if (!pack::CheckStoredPath(in.stored, components, why)) {
-        std::fprintf(stderr, "pack: %s cannot be stored as %s: %s\n", in.host.c_str(),
-                     in.stored.c_str(), why.c_str());
+      // Stored names are the system's: code-page text.
+      std::string stored;
+      if (!codepage::FromUtf8(in.stored, stored)) {
+        std::fprintf(stderr, "pack: %s cannot be stored as %s: code page %u has no \"%s\"\n",
+                     in.host.c_str(), in.stored.c_str(), codepage::Current(),
+                     std::string(codepage::FirstUnconvertible(in.stored)).c_str());
         return kFailed;
       }
-      if (!seen.insert(ascii::Lowered(in.stored)).second) {
+      std::vector<std::string> components;
+      std::string why;
+      if (!pack::CheckStoredPath(stored, components, why)) {
+        std::fprintf(stderr, "pack: %s cannot be stored as %s: %s\n", in.host.c_str(),
+                     in.stored.c_str(), codepage::ToUtf8(why).c_str());
+        return kFailed;
+      }
+      if (!seen.insert(codepage::Uppered(stored)).second) {
         std::fprintf(stderr, "pack: two files would be stored as %s\n", in.stored.c_str());
         return kFailed;
       }
@@ -124,7 +132,7 @@ int main(int argc, char** argv) {
         return kFailed;
       }
       pack::NewMember m;
-      m.storedPath = in.stored;
+      m.storedPath = stored;
       m.data = contents;
       pack::ToDosStamp(st.st_mtime, m.dosDate, m.dosTime);
       m.attributes = pack::kAttrArchived;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/le.h"
 #include "formats/dialog_template.h"
@@ -749,12 +751,31 @@ class ScriptCompiler {
     }
   }
 
+  // A dialog text: the script is UTF-8, the template holds its code page's
+  // bytes.
   std::string Text() {
     Token t = p_.Next();
     if (t.kind != Tok::String)
       Fail(t.file, t.line, "expected a text in quotes, found " + Describe(t));
-    if (t.text.size() > 0xFFFF) Fail(t.file, t.line, "text too long");
-    return t.text;
+    const std::string_view bad = codepage::FirstUnconvertible(codepage_, t.text);
+    char32_t c;
+    size_t length;
+    if (!bad.empty() && !codepage::DecodeUtf8(bad, c, length))
+      Fail(t.file, t.line, "the text \"" + t.text + "\" is not UTF-8");
+    const bool ascii = std::all_of(t.text.begin(), t.text.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (!ascii && !codepage::Known(codepage_))
+      Fail(t.file, t.line,
+           "the text \"" + t.text + "\" cannot be written in code page " +
+               std::to_string(codepage_) + ": only 850 and 437 are known");
+    if (!bad.empty())
+      Fail(t.file, t.line,
+           "code page " + std::to_string(codepage_) + " has no \"" + std::string(bad) +
+               "\" (in the text \"" + t.text + "\")");
+    std::string text;
+    codepage::FromUtf8(codepage_, t.text, text);  // every character has its byte
+    if (text.size() > 0xFFFF) Fail(t.file, t.line, "text too long");
+    return text;
   }
   void Comma() { p_.Expect(Tok::Comma, "','"); }
   uint16_t ItemId() {

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   std::string root;
   pack::UnpackOutput output;
   output.verbose = true;
+  output.hostText = true;  // names as UTF-8, the host's
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];

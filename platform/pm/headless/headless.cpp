@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/codepage.h"
 #include "platform/pm/window.h"
 
 namespace pm {
@@ -84,7 +85,7 @@ class Headless : public Backend {
 
   void TextChanged(const Window& w) override {
     Note([&] {
-      return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + EncodeCaret(w.text);
+      return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + Text(w.text);
     });
   }
   void EnableChanged(const Window& w) override {
@@ -99,7 +100,7 @@ class Headless : public Backend {
   void ListInserted(const Window& w, int index) override {
     const std::string& item = w.items.at(size_t(index));
     Note([&] {
-      return "list " + Id(w) + " insert " + std::to_string(index) + " " + EncodeCaret(item);
+      return "list " + Id(w) + " insert " + std::to_string(index) + " " + Text(item);
     });
   }
   void ListSelected(const Window& w, int index) override {
@@ -151,8 +152,8 @@ class Headless : public Backend {
       snprintf(hex, sizeof hex, "0x%x", unsigned(style));
       kind = hex;
     }
-    Write("box " + kind + " " + EncodeCaret(caption));
-    Write("boxtext " + EncodeCaret(text));
+    Write("box " + kind + " " + Text(caption));
+    Write("boxtext " + Text(text));
 
     ULONG result;
     std::optional<std::string> line = PeekLine();
@@ -162,8 +163,7 @@ class Headless : public Backend {
       Write("user " + EchoLine(*line));
       result = BoxAnswer(style, affirmative);
     } else {
-      Write("error expected \"answer ok\" or \"answer cancel\" for the box \"" +
-            EncodeCaret(caption) + "\", found " +
+      Write("error expected \"answer ok\" or \"answer cancel\" for the box \"" + Text(caption) + "\", found " +
             (line ? "\"" + EchoLine(*line) + "\"" : std::string("the end of the script")));
       result = BoxAnswer(style, false);
     }
@@ -183,6 +183,9 @@ class Headless : public Backend {
 
  private:
   static std::string Id(const Window& w) { return std::to_string(w.id); }
+  // A text of the program (code-page text) as the transcript writes it:
+  // caret notation, in UTF-8.
+  static std::string Text(std::string_view text) { return codepage::ToUtf8(EncodeCaret(text)); }
 
   // A change the transcript records: the line is made only when there is a
   // transcript to write it to, so a run without one spends nothing on it.
@@ -264,12 +267,14 @@ class Headless : public Backend {
       bool hasText;
       std::string_view idText = Word(rest, hasText);
       if (hasText && ParseId(idText, id)) {
-        if (command == "select") {
-          std::string text = DecodeCaret(rest);
-          return Act(line, [&] { return UserSelect(dialog, id, text); });
-        }
-        if (command == "type") {
-          std::string text = DecodeCaret(rest);
+        if (command == "select" || command == "type") {
+          // The text in the code page: one the page cannot write is no
+          // text a person could give.
+          std::string text;
+          if (!codepage::FromUtf8(DecodeCaret(rest), text)) {
+            return Write("ignored codepage " + EchoLine(line));
+          }
+          if (command == "select") return Act(line, [&] { return UserSelect(dialog, id, text); });
           return Act(line, [&] { return UserType(dialog, id, text); });
         }
         if (rest == "0" || rest == "1") {
@@ -305,6 +310,16 @@ class Headless : public Backend {
   bool exited_ = false;
 };
 
+bool IsUtf8(std::string_view s) {
+  char32_t c;
+  size_t length;
+  while (!s.empty()) {
+    if (!codepage::DecodeUtf8(s, c, length)) return false;
+    s.remove_prefix(length);
+  }
+  return true;
+}
+
 bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   // C stdio rather than a file stream: streams bring the whole locale
   // machinery of the C++ runtime into every program with a window.
@@ -315,10 +330,16 @@ bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::s
   }
   std::string line;
   bool open = false;  // a line has begun that no line end closed yet
+  bool utf8 = true;
   auto take = [&] {
     // A script written with CR LF line ends: a CR in a text is written ^M,
     // so a raw one at the end of a line is only the line end.
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (utf8 && !IsUtf8(line)) {
+      utf8 = false;
+      error = "the script " + path + " (PM_SCRIPT) is not UTF-8 text: line " +
+              std::to_string(lines.size() + 1);
+    }
     lines.push_back(line);
     line.clear();
     open = false;
@@ -336,7 +357,7 @@ bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::s
     return false;
   }
   if (open) take();
-  return true;
+  return utf8;
 }
 
 }  // namespace

@@ -15,7 +15,12 @@
 //     ignored REASON LINE | error TEXT | exit CODE
 //
 // A TEXT is the rest of the line after one blank, as it stands, in caret
-// notation: a character below 0x20 as ^@ .. ^_, and '^' as ^^.
+// notation: a character below 0x20 as ^@ .. ^_, and '^' as ^^. Both files
+// are UTF-8 text: the program's texts (code-page text) are written as their
+// characters, and a script's texts are taken into the code page; a select
+// or type whose text holds a character the code page lacks is not done
+// ("ignored codepage LINE"), and a script that is not UTF-8 is refused.
+// ASCII reads and writes the same either way.
 //
 // Script lines are taken one per look for input (WinPeekMsg with an empty
 // queue) while a dialog is up, acting on the newest dialog; answer lines
