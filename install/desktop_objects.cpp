@@ -10,7 +10,29 @@ enum {
   kPauseMs = 500,
 };
 
-static const char kFolderLocation[] = "<VORBEXFOLD>";
+#define FOLDER_LOCATION "<VORBEXFOLD>"
+
+const struct DesktopObject kDesktopObjects[kDesktopObjectCount] = {
+    {"WPFolder", "Vorbex for OS/2", "OBJECTID=<VORBEXFOLD>", "<WP_DESKTOP>", "Folder"},
+    {"WPProgram", "Vorbex",
+     "MINWIN=DESKTOP;CCVIEW=YES;PROGTYPE=PM;EXENAME=%s\\VORBEX.EXE;OBJECTID=<VORBEX>;NOPRINT=YES;",
+     FOLDER_LOCATION, "Program"},
+    {"WPProgram", "Using\nVorbex",
+     "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=VIEW.EXE;PARAMETERS=%s\\VORBEX.INF;",
+     FOLDER_LOCATION, "Information"},
+    {"WPProgram", "Brentiva\nVorbex",
+     "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=%s\\BRENTIVA.EXE;STARTUPDIR=%s;",
+     FOLDER_LOCATION, "Brentiva"},
+    {"WPShadow", "CALDOMIR.DOC", "SHADOWID=%s\\CALDOMIR.DOC;", FOLDER_LOCATION, "CALDOMIR.DOC"},
+    {"WPShadow", "TORMILEX.DOC", "SHADOWID=%s\\TORMILEX.DOC;", FOLDER_LOCATION, "TORMILEX.DOC"},
+};
+
+int ComposeDesktopSetup(const struct DesktopObject *object, const char *dir, char *out,
+                        size_t cbOut) {
+  // The format is the table's own; a setup without %s ignores the directory.
+  const int n = snprintf(out, cbOut, object->setup, dir, dir);
+  return n >= 0 && (size_t)n < cbOut;
+}
 
 int CreateDesktopObject(HWND owner, const char *className, const char *title, const char *setup,
                         const char *location, const char *label) {
@@ -31,44 +53,13 @@ int CreateDesktopObject(HWND owner, const char *className, const char *title, co
 int CreateDesktopObjects(HWND owner) {
   // installDir has at most 259 characters, so the longest setup string (76
   // characters and installDir twice) fits the shared buffer.
-  const char *dir = installer.installDir;
   char *setup = installer.text;
-  const size_t cb = sizeof installer.text;
-
-  if (!CreateDesktopObject(owner, "WPFolder", "Vorbex for OS/2", "OBJECTID=<VORBEXFOLD>",
-                           "<WP_DESKTOP>", "Folder"))
-    return 0;
-
-  snprintf(setup, cb,
-           "MINWIN=DESKTOP;CCVIEW=YES;PROGTYPE=PM;EXENAME=%s\\VORBEX.EXE;"
-           "OBJECTID=<VORBEX>;NOPRINT=YES;",
-           dir);
-  if (!CreateDesktopObject(owner, "WPProgram", "Vorbex", setup, kFolderLocation, "Program"))
-    return 0;
-
-  snprintf(setup, cb,
-           "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=VIEW.EXE;PARAMETERS=%s\\VORBEX.INF;",
-           dir);
-  if (!CreateDesktopObject(owner, "WPProgram", "Using\nVorbex", setup, kFolderLocation,
-                           "Information"))
-    return 0;
-
-  snprintf(setup, cb,
-           "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=%s\\BRENTIVA.EXE;STARTUPDIR=%s;", dir,
-           dir);
-  if (!CreateDesktopObject(owner, "WPProgram", "Brentiva\nVorbex", setup, kFolderLocation,
-                           "Brentiva"))
-    return 0;
-
-  snprintf(setup, cb, "SHADOWID=%s\\CALDOMIR.DOC;", dir);
-  if (!CreateDesktopObject(owner, "WPShadow", "CALDOMIR.DOC", setup, kFolderLocation,
-                           "CALDOMIR.DOC"))
-    return 0;
-
-  snprintf(setup, cb, "SHADOWID=%s\\TORMILEX.DOC;", dir);
-  if (!CreateDesktopObject(owner, "WPShadow", "TORMILEX.DOC", setup, kFolderLocation,
-                           "TORMILEX.DOC"))
-    return 0;
-
+  for (int i = 0; i < kDesktopObjectCount; ++i) {
+    const struct DesktopObject *object = &kDesktopObjects[i];
+    IgnoreResult(ComposeDesktopSetup(object, installer.installDir, setup, sizeof installer.text));
+    if (!CreateDesktopObject(owner, object->className, object->title, setup, object->location,
+                             object->label))
+      return 0;
+  }
   return 1;
 }

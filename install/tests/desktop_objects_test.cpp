@@ -1,6 +1,7 @@
 // The folder on the desktop and the five objects in it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ namespace {
 using test_support::StepHarness;
 using Lines = std::vector<std::string>;
 
-const char* const kLabels[] = {"Folder",   "Program",      "Information",
-                               "Brentiva", "CALDOMIR.DOC", "TORMILEX.DOC"};
+// The labels of the step's table; the transcripts under tests/e2e hold
+// their texts.
+const char* Label(size_t i) { return kDesktopObjects[i].label; }
 
 // An installed product in dir: the two documents the shadows stand for.
 void SetUpInstall(StepHarness& world, const char* dir) {
@@ -26,6 +28,8 @@ void SetUpInstall(StepHarness& world, const char* dir) {
   world.System().WriteFile(std::string(dir) + "\\TORMILEX.DOC", "doc");
 }
 
+// The texts the step must pass for C:\VORBEX, written out here on purpose:
+// the table's formats are checked against them, not against themselves.
 struct Request {
   const char* className;
   const char* title;
@@ -55,9 +59,10 @@ TEST(DesktopObjectsTest, CreatesTheSixObjectsInOrder) {
       {"WPShadow", "TORMILEX.DOC", "SHADOWID=C:\\VORBEX\\TORMILEX.DOC;", "<VORBEXFOLD>"},
   };
   std::vector<os2::wps::StoredObject> objects = os2::wps::ListObjects();
-  ASSERT_EQ(objects.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) {
-    SCOPED_TRACE(kLabels[i]);
+  ASSERT_EQ(objects.size(), std::size(expected));
+  ASSERT_EQ(std::size(expected), size_t{kDesktopObjectCount});
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(Label(i));
     EXPECT_EQ(objects[i].className, expected[i].className);
     EXPECT_EQ(objects[i].title, expected[i].title);
     EXPECT_EQ(objects[i].setup, expected[i].setup);
@@ -67,13 +72,32 @@ TEST(DesktopObjectsTest, CreatesTheSixObjectsInOrder) {
   EXPECT_EQ(objects[1].objectId, "<VORBEX>");
 
   Lines log, transcript;
-  for (const char* label : kLabels) {
-    log.push_back(std::string("Creating ") + label + " object");
+  for (const DesktopObject& object : kDesktopObjects) {
+    const std::string label = object.label;
+    log.push_back("Creating " + label + " object");
     transcript.push_back(std::string("text 1004 Creating ") + label + " object");
     transcript.push_back("sleep 500");
   }
   EXPECT_EQ(world.LogLines(), log);
   EXPECT_EQ(world.Transcript(), transcript);
+}
+
+// The step composes into the shared buffer: every row fits for the longest
+// install directory, and a buffer one byte short is refused, not overrun.
+TEST(DesktopObjectsTest, EverySetupFitsTheSharedBufferForTheLongestDirectory) {
+  const std::string longest = "C:\\" + std::string(sizeof installer.installDir - 4, 'D');
+  ASSERT_EQ(longest.size() + 1, sizeof installer.installDir);
+  for (const DesktopObject& object : kDesktopObjects) {
+    SCOPED_TRACE(object.label);
+    char setup[sizeof installer.text];
+    EXPECT_EQ(ComposeDesktopSetup(&object, longest.c_str(), setup, sizeof setup), 1);
+    const size_t length = std::strlen(setup);
+    std::vector<char> exact(length + 1, '#');
+    EXPECT_EQ(ComposeDesktopSetup(&object, longest.c_str(), exact.data(), exact.size()), 1);
+    EXPECT_STREQ(exact.data(), setup);
+    std::vector<char> shorter(length, '#');
+    EXPECT_EQ(ComposeDesktopSetup(&object, longest.c_str(), shorter.data(), shorter.size()), 0);
+  }
 }
 
 TEST(DesktopObjectsTest, ADriveRootIsNotNormalised) {
@@ -115,15 +139,15 @@ TEST(DesktopObjectsTest, TheFirstFailureStopsTheRest) {
     EXPECT_EQ(CreateDesktopObjects(world.Dialog()), 0);
     EXPECT_EQ(os2::wps::ListObjects().size(), c.created);
 
-    std::string failing = std::string("Creating ") + kLabels[c.failing] + " object";
+    std::string failing = std::string("Creating ") + Label(c.failing) + " object";
     Lines log, transcript;
     for (size_t i = 0; i <= c.failing; ++i) {
-      log.push_back(std::string("Creating ") + kLabels[i] + " object");
-      transcript.push_back(std::string("text 1004 Creating ") + kLabels[i] + " object");
+      log.push_back(std::string("Creating ") + Label(i) + " object");
+      transcript.push_back(std::string("text 1004 Creating ") + Label(i) + " object");
       transcript.push_back("sleep 500");
     }
     log.push_back("Error - " + failing + " failed");
-    transcript.push_back(std::string("box error ") + kLabels[c.failing]);
+    transcript.push_back(std::string("box error ") + Label(c.failing));
     transcript.push_back("boxtext Error @WinCreateObject - no idea why...");
     transcript.push_back("user answer ok");
     transcript.push_back("answer ok");

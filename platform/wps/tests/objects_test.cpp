@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "install/desktop_objects.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
@@ -47,23 +48,13 @@ struct Request {
 };
 
 std::vector<Request> InstallerRequests(const std::string& installDir) {
-  return {
-      {"WPFolder", "Vorbex for OS/2", "OBJECTID=<VORBEXFOLD>", "<WP_DESKTOP>"},
-      {"WPProgram", "Vorbex",
-       "MINWIN=DESKTOP;CCVIEW=YES;PROGTYPE=PM;EXENAME=" + installDir +
-           "\\VORBEX.EXE;OBJECTID=<VORBEX>;NOPRINT=YES;",
-       "<VORBEXFOLD>"},
-      {"WPProgram", "Using\nVorbex",
-       "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=VIEW.EXE;PARAMETERS=" + installDir +
-           "\\VORBEX.INF;",
-       "<VORBEXFOLD>"},
-      {"WPProgram", "Brentiva\nVorbex",
-       "MINWIN=DESKTOP;CCVIEW=DEFAULT;PROGTYPE=PM;EXENAME=" + installDir +
-           "\\BRENTIVA.EXE;STARTUPDIR=" + installDir + ";",
-       "<VORBEXFOLD>"},
-      {"WPShadow", "CALDOMIR.DOC", "SHADOWID=" + installDir + "\\CALDOMIR.DOC;", "<VORBEXFOLD>"},
-      {"WPShadow", "TORMILEX.DOC", "SHADOWID=" + installDir + "\\TORMILEX.DOC;", "<VORBEXFOLD>"},
-  };
+  std::vector<Request> requests;
+  for (const DesktopObject& object : kDesktopObjects) {
+    char setup[1024];
+    EXPECT_EQ(ComposeDesktopSetup(&object, installDir.c_str(), setup, sizeof setup), 1);
+    requests.push_back({object.className, object.title, setup, object.location});
+  }
+  return requests;
 }
 
 std::vector<HOBJECT> RunRequests(const std::vector<Request>& requests) {
