@@ -79,6 +79,14 @@ static APIRET MakeWritable(const char *path) {
   return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
 }
 
+// Removes a working file; a read-only one is made writable first. A link is
+// removed itself, at the first try, so its file is never touched.
+static void RemoveWorkingFile(const char *path) {
+  if (os2_remove(path) == 0 || !FileExists(path)) return;
+  IgnoreResult(MakeWritable(path));
+  IgnoreResult(os2_remove(path));
+}
+
 int PrepareConfigSys(HWND dialog) {
   installer.config.dialog = dialog;
   installer.config.prepared = 0;
@@ -135,16 +143,15 @@ int PrepareConfigSys(HWND dialog) {
   }
   LogWrite("Calculated config backup path %s\n", installer.config.backupPath);
 
-  // A working copy left by an earlier run is replaced whatever its
-  // attributes (a read-only CONFIG.SYS gave it its own), and the new one
-  // must be writable for the passes, whatever CONFIG.SYS's are.
-  // A file left read-only makes the copy or the scratch file's open below
-  // fail, which is reported there.
-  if (FileExists(installer.config.workingCopyPath))
-    IgnoreResult(MakeWritable(installer.config.workingCopyPath));
-  if (FileExists(installer.config.scratchPath))
-    IgnoreResult(MakeWritable(installer.config.scratchPath));
-  rc = DosCopy(installer.config.configSysPath, installer.config.workingCopyPath, DCPY_EXISTING);
+  // Working files left by an earlier run are removed whatever their
+  // attributes (a read-only CONFIG.SYS gave the copy its own), and so is a
+  // link put in their place: the copy and the scratch file are always new
+  // files, never written through a link to someone else's file. The new copy
+  // must be writable for the passes, whatever CONFIG.SYS's attributes are.
+  // A file that stays makes the copy below fail, which is reported there.
+  RemoveWorkingFile(installer.config.workingCopyPath);
+  RemoveWorkingFile(installer.config.scratchPath);
+  rc = DosCopy(installer.config.configSysPath, installer.config.workingCopyPath, 0);
   if (rc == NO_ERROR) rc = MakeWritable(installer.config.workingCopyPath);
   if (rc != NO_ERROR) {
     ReportError(dialog, "@Make working copy of CONFIG.SYS", rc);

@@ -1,6 +1,5 @@
 #include "install/extract_pack.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -70,28 +69,24 @@ int ExtractPack(HWND dialog, ULONG resourceId, const char *packDir, const char *
   LogWrite("%s", logLabel);
 
   // A path that does not fit counts as a file that cannot be created; so does
-  // a failed open, also for a pack of no bytes.
+  // a failed open, also for a pack of no bytes. A write that falls short, also
+  // one that shows only when the stream is flushed at its close (a full disk),
+  // is the same failure: fewer bytes reached the file than the resource holds.
+  // The part written is removed, so that no cut pack is left looking like one.
   const char *packPath = JoinPath(packDir, packFileName);
   FILE *pack = packPath ? os2_fopen(packPath, "w+b") : NULL;
-  if (!pack) {
+  int written = 0;
+  if (pack) {
+    written = fwrite(bytes, 1, size, pack) == size;
+    if (fclose(pack) != 0) written = 0;
+    if (!written) {
+      packPath = JoinPath(packDir, packFileName);
+      if (packPath) IgnoreResult(os2_remove(packPath));  // the failure is reported either way
+    }
+  }
+  if (!written) {
     LogWrite("->Error - incorrect output count\n");
     return PackFailed(dialog, "Create", logLabel, ERROR_WRITE_FAULT, bytes);
-  }
-  // A write that fails, also one that shows only when the stream is
-  // flushed at its close (a full disk), is this step's failure with the
-  // write's own code; the part written is removed, so that no cut pack is
-  // left looking like one.
-  errno = 0;
-  size_t written = fwrite(bytes, 1, size, pack);
-  int writeError = written != size ? (errno != 0 ? errno : EIO) : 0;
-  errno = 0;
-  if (fclose(pack) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
-  if (writeError != 0) {
-    rc = os2_errno_code(writeError);
-    LogWrite("->Error - writing %s failed rc = %d\n", packFileName, (int)rc);
-    packPath = JoinPath(packDir, packFileName);
-    if (packPath) IgnoreResult(os2_remove(packPath));  // the failure is reported either way
-    return PackFailed(dialog, "Create", logLabel, rc, bytes);
   }
 
   LogWrite("-->>");

@@ -25,6 +25,9 @@ void LogWrite(const char *format, ...) {
   va_start(args, format);
   vfprintf(installer.InstallLog, format, args);
   va_end(args);
+  // Each text goes to the file at once: the log is read while an error box
+  // is up, and after a run that a signal ended.
+  fflush(installer.InstallLog);
 }
 
 void CloseInstallLog() {

@@ -4,9 +4,13 @@
 #include "platform/os2.h"
 
 // Opens installer.InstallLog as JoinPath(sourceDir, "install.log"), mode
-// "w"; null when that fails.
+// "w"; null when that fails, also when another run has that log open (the
+// stream's open refuses to empty a file another stream holds), so that the
+// second of two runs started in one folder writes no log rather than into
+// the first one's.
 void OpenInstallLog();
-// Formatted output to the log; nothing when it is absent. Texts from outside
+// Formatted output to the log, in the file when the call returns; nothing
+// when the log is absent. Texts from outside
 // (labels, paths) always go in as arguments, never as the format.
 void LogWrite(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log (the three ending flows only).

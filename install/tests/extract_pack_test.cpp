@@ -1,7 +1,11 @@
 // Writing a pack resource to disk, expanding it with UNPACK and deleting it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <random>
 
 #include <string>
 #include <vector>
@@ -153,28 +157,60 @@ TEST(ExtractPackTest, MissingPackDirectoryIsAWriteFault) {
                    "user answer ok", "answer ok"}));
 }
 
-// A disk that fills while the pack file is written: the write's own code,
-// whether the write itself fails (a large pack, written straight through)
-// or only the flush at the close (a small one, held in the stream's
-// buffer). The host's full device stands in for the full disk.
-TEST(ExtractPackTest, AFullDiskIsThePackStepsOwnFailure) {
-  const std::string big(200000, 'b');
-  const std::vector<File> sizes[] = {{{"BIG.DAT", big}}, {{"SMALL.DAT", "small"}}};
+// Bytes that no codec makes smaller, so that a pack's size is known.
+std::string Noise(size_t n) {
+  std::mt19937 random(n);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// A file size limit stands in for a disk that fills: a write past it fails
+// (EFBIG, its signal ignored), as on a full disk, while the log stays under it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedSignal_);
+  }
+
+ private:
+  struct rlimit saved_ {};
+  sighandler_t savedSignal_;
+};
+
+// A disk that fills while the pack file is written: a short write, whether
+// the write itself fails (a large pack, written straight through) or only the
+// flush at the close (a small one, held in the stream's buffer). Either is
+// the documented "incorrect output count" with the write fault's code, and
+// the part written is removed.
+TEST(ExtractPackTest, AShortWriteIsAWriteFaultAndLeavesNoPackFile) {
+  const std::vector<File> sizes[] = {{{"BIG.DAT", Noise(200000)}}, {{"SMALL.DAT", Noise(2000)}}};
   for (const std::vector<File>& files : sizes) {
     SCOPED_TRACE(files[0].name);
     StepHarness world({"answer ok"});
     world.MakeDir("C:\\VORBEX");
     os2::res::AddResourceForTesting(123, kTestPack, MakePack(files));
-    ASSERT_EQ(symlink("/dev/full", world.System().Host("C:\\VORBEX\\execute.pk@").c_str()), 0);
-
-    EXPECT_EQ(ExtractPack(world.Dialog(), kTestPack, "C:\\VORBEX", "execute.pk@", "C:\\VORBEX",
-                          nullptr, "EXEPACK", "Unpacking executables"),
-              0);
-    EXPECT_EQ(world.Log(), "EXEPACK->Error - writing execute.pk@ failed rc = 112\r\n");
+    int result;
+    {
+      FileSizeLimit full(1024);
+      result = ExtractPack(world.Dialog(), kTestPack, "C:\\VORBEX", "execute.pk@", "C:\\VORBEX",
+                           nullptr, "EXEPACK", "Unpacking executables");
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(world.Log(), "EXEPACK->Error - incorrect output count\r\n");
     EXPECT_EQ(world.Transcript(),
               (Lines{"box error @Create EXEPACK",
-                     "boxtext SYS0112: There is not enough space on the disk. rc = 112",
+                     "boxtext SYS0029: The system cannot write to the specified device. rc = 29",
                      "user answer ok", "answer ok"}));
+    EXPECT_FALSE(world.System().Exists("C:\\VORBEX\\execute.pk@")) << "the cut pack is removed";
     EXPECT_FALSE(world.System().Exists("C:\\VORBEX\\" + files[0].name)) << "no unpack ran";
   }
 }

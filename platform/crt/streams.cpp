@@ -198,6 +198,58 @@ const ModeInfo* FindMode(std::string_view mode) {
   return nullptr;
 }
 
+UniqueFd OpenExisting(const std::string& host, int flags) {
+  return UniqueFd(::open(host.c_str(), flags | O_CLOEXEC, 0666));
+}
+
+// Opens a file for a mode that may create it. A symbolic link at the last
+// component is replaced by a new file, never written through: the name is
+// this program's, the file the link names may be anyone's (folders on the
+// way are followed, as a linked folder is a mounted one). A truncating mode
+// empties the file only once it holds the file alone: the open, the check
+// that no other stream has it open and the truncation are one step, so two
+// processes that open one file for writing at the same moment cannot both
+// empty it and write into each other's text; the later one is refused
+// (EBUSY) as if it had come after.
+UniqueFd OpenCreating(const std::string& host, int flags) {
+  bool truncates = (flags & O_TRUNC) != 0;
+  int base = (flags & ~O_TRUNC) | O_CLOEXEC | O_NOFOLLOW;
+  UniqueFd fd;
+  // A link put back between the removal and the open is met again: a few
+  // rounds, then the open fails as it found it.
+  for (int round = 0; round < 4 && !fd; ++round) {
+    fd.Reset(::open(host.c_str(), base, 0666));
+    if (fd || errno != ELOOP) break;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+      break;
+    }
+    if (::unlink(host.c_str()) != 0 && errno != ENOENT) return UniqueFd();
+    fd.Reset(::open(host.c_str(), base | O_EXCL, 0666));
+    if (!fd && errno != EEXIST) return UniqueFd();
+  }
+  if (!fd) {
+    if (errno == EEXIST) errno = ELOOP;
+    return UniqueFd();
+  }
+  if (!truncates) return fd;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fd;  // a device is never emptied
+  // Emptying a file that another stream has open would replace its content
+  // under it: refused, as a replace is. A host that has no locks for this
+  // file system leaves only the truncation.
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES)) {
+    errno = EBUSY;
+    return UniqueFd();
+  }
+  if (ftruncate(fd.get(), 0) != 0) return UniqueFd();
+  return fd;
+}
+
 }  // namespace
 }  // namespace os2
 
@@ -224,7 +276,9 @@ FILE* os2_fopen(const char* path, const char* mode) {
     errno = EISDIR;
     return nullptr;
   }
-  if ((m->flags & O_ACCMODE) != O_RDONLY && resolved.exists) {
+  struct stat entry;
+  bool isLink = resolved.exists && lstat(resolved.host.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+  if ((m->flags & O_ACCMODE) != O_RDONLY && resolved.exists && !(creates && isLink)) {
     // A read-only file is not opened for writing, whoever asks (the
     // host's super-user would be let through).
     struct stat st;
@@ -234,23 +288,15 @@ FILE* os2_fopen(const char* path, const char* mode) {
       return nullptr;
     }
   }
-  // Emptying a file that another stream has open would replace its content
-  // under it: refused, as a replace is.
-  if ((m->flags & O_TRUNC) != 0 && resolved.exists) {
-    if (int e = open_files::CheckNotOpen(resolved.host)) {
-      errno = e;
-      return nullptr;
-    }
-  }
-  UniqueFd fd(::open(resolved.host.c_str(), m->flags | O_CLOEXEC, 0666));
+  UniqueFd fd = creates ? OpenCreating(resolved.host, m->flags) : OpenExisting(resolved.host, m->flags);
   if (!fd) return nullptr;
-  open_files::MarkOpen(fd.get(), m->flags);
   struct stat st;
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     fd.Reset();
     errno = EISDIR;
     return nullptr;
   }
+  open_files::MarkOpen(fd.get(), m->flags);
   if (m->binary) {
     FILE* f = fdopen(fd.get(), m->stdioMode);
     if (f == nullptr) {

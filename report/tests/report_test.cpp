@@ -140,6 +140,39 @@ TEST(InstallLogTest, EachOpenTruncatesAndAMissingDirectoryLeavesNoLog) {
   EXPECT_EQ(world.Transcript(), (Lines{"text 1004 Ready"}));
 }
 
+// The file is read as the run goes (an error box up, a run killed): each
+// text is in it when LogWrite returns, a line's first part too.
+TEST(InstallLogTest, EachTextIsInTheFileAtOnce) {
+  StepHarness world;
+  const char* path = "C:\\INSTALL\\install.log";
+  struct Step {
+    const char* text;
+    const char* file;  // the file after it
+  } steps[] = {
+      {"Install start on Thu Dec 31 16:07:10 2026\n", "Install start on Thu Dec 31 16:07:10 2026\r\n"},
+      {"EXEPACK", "Install start on Thu Dec 31 16:07:10 2026\r\nEXEPACK"},
+      {"-->>", "Install start on Thu Dec 31 16:07:10 2026\r\nEXEPACK-->>"},
+  };
+  for (const Step& step : steps) {
+    LogWrite("%s", step.text);
+    EXPECT_EQ(world.System().ReadFile(path), step.file) << step.text;
+  }
+}
+
+// A second run started in the same folder while the first has its log open
+// runs without a log and leaves the first one's whole.
+TEST(InstallLogTest, ALogAnotherRunHoldsIsLeftAlone) {
+  StepHarness world;
+  LogWrite("first run\n");
+  FILE* first = installer.InstallLog;
+  OpenInstallLog();
+  EXPECT_EQ(installer.InstallLog, nullptr);
+  LogWrite("second run\n");  // nothing
+  installer.InstallLog = first;
+  LogWrite("first again\n");
+  EXPECT_EQ(world.System().ReadFile("C:\\INSTALL\\install.log"), "first run\r\nfirst again\r\n");
+}
+
 TEST(ShowStatusTest, SetsTheStatusLineAndDoesNotPause) {
   StepHarness world;
   ShowStatus(world.Dialog(), "Create Paths");

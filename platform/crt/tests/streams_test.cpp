@@ -2,6 +2,7 @@
 // modes, and remove and rename.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -271,6 +272,96 @@ TEST(Modes, WriteTruncatesAppendAppends) {
   fputs("more\n", a.get());
   a.reset();
   EXPECT_EQ(sys.ReadFile("C:\\m.txt"), "new\r\nmore\r\n");
+}
+
+// A mode that may create a file never writes through a symbolic link at the
+// name: the link is replaced by a new file and the file it named, which may
+// be anyone's, stays as it was; so does a read-only one. A link that leads
+// nowhere is replaced too. A linked folder on the way is followed, as a
+// mounted folder is.
+TEST(Modes, CreatingModesReplaceALinkAtTheName) {
+  struct Case {
+    const char* mode;
+    const char* written;
+    const char* onDisk;  // after writing "new\n"
+  } cases[] = {
+      {"w", "new\n", "new\r\n"},   {"w+", "new\n", "new\r\n"}, {"wb", "new\n", "new\n"},
+      {"w+b", "new\n", "new\n"},    {"a", "new\n", "new\r\n"},  {"a+b", "new\n", "new\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool dangling : {false, true}) {
+      for (bool readOnly : {false, true}) {
+        if (dangling && readOnly) continue;
+        SCOPED_TRACE(std::string(c.mode) + (dangling ? " dangling" : "") +
+                     (readOnly ? " read-only" : ""));
+        TempSystem sys;
+        std::string outside = sys.Base() + "/outside.txt";
+        if (!dangling) {
+          FILE* o = fopen(outside.c_str(), "w");
+          ASSERT_NE(o, nullptr);
+          fputs("outside\n", o);
+          fclose(o);
+          if (readOnly) chmod(outside.c_str(), 0444);
+        }
+        sys.WriteFile("C:\\Data\\keep.txt", "");
+        ASSERT_EQ(symlink(outside.c_str(), sys.Host("C:\\Data\\SCRATCH.TMP").c_str()), 0);
+
+        File f(os2_fopen("C:\\Data\\scratch.tmp", c.mode));
+        ASSERT_NE(f, nullptr) << strerror(errno);
+        fputs(c.written, f.get());
+        f.reset();
+
+        struct stat st;
+        ASSERT_EQ(lstat(sys.Host("C:\\Data\\SCRATCH.TMP").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(sys.ReadFile("C:\\Data\\SCRATCH.TMP"), c.onDisk);
+        EXPECT_FALSE(sys.Exists("C:\\Data\\scratch.tmp")) << "one entry, in the link's case";
+        if (dangling) {
+          EXPECT_NE(access(outside.c_str(), F_OK), 0) << "nothing was made where the link led";
+        } else {
+          FILE* o = fopen(outside.c_str(), "r");
+          ASSERT_NE(o, nullptr);
+          char line[32] = {};
+          EXPECT_NE(fgets(line, sizeof line, o), nullptr);
+          fclose(o);
+          EXPECT_STREQ(line, "outside\n");
+        }
+      }
+    }
+  }
+
+  // The folders on the way are followed.
+  TempSystem sys;
+  std::string elsewhere = sys.Base() + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+  sys.WriteFile("C:\\keep.txt", "");
+  ASSERT_EQ(symlink(elsewhere.c_str(), sys.Host("C:\\LINKED").c_str()), 0);
+  File f(os2_fopen("C:\\LINKED\\new.txt", "w"));
+  ASSERT_NE(f, nullptr);
+  fputs("through the folder\n", f.get());
+  f.reset();
+  EXPECT_EQ(sys.ReadFile("C:\\LINKED\\new.txt"), "through the folder\r\n");
+  EXPECT_EQ(access((elsewhere + "/new.txt").c_str(), F_OK), 0);
+}
+
+// Emptying a file is one step with the check that no other stream has it:
+// a second writer is refused and the first one's text stays whole.
+TEST(Modes, ASecondWriterIsRefusedAndEmptiesNothing) {
+  TempSystem sys;
+  for (const char* mode : {"w", "w+", "wb", "w+b"}) {
+    SCOPED_TRACE(mode);
+    File first(os2_fopen("C:\\log.txt", "w"));
+    ASSERT_NE(first, nullptr);
+    fputs("first run\n", first.get());
+    fflush(first.get());
+    errno = 0;
+    File second(os2_fopen("C:\\LOG.TXT", mode));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(errno, EBUSY);
+    fputs("still first\n", first.get());
+    first.reset();
+    EXPECT_EQ(sys.ReadFile("C:\\log.txt"), "first run\r\nstill first\r\n");
+  }
 }
 
 TEST(Modes, BinaryStreamsAreUntouched) {
