@@ -497,7 +497,12 @@ APIRET DosCloseMutexSem(HMTX hmtx);
    gives a text stream: "\n" is written as CR LF; on reading CR LF becomes
    "\n", a lone CR stays, and a Ctrl-Z that is the file's last byte ends the
    input. The result is an ordinary FILE*: fgets, fputs, fputc, fprintf,
-   fwrite, feof and fclose work on it as usual. */
+   fwrite, feof and fclose work on it as usual. A mode that may create the
+   file ("w", "a" and their forms) replaces a symbolic link at the last
+   component by a new file rather than writing through it (folders on the
+   way are followed). A mode that empties the file ("w" forms) refuses,
+   EBUSY, a file that another stream of any process has open, and checks
+   and empties in one step. */
 FILE *os2_fopen(const char *path, const char *mode);
 int os2_remove(const char *path);
 int os2_rename(const char *oldPath, const char *newPath);
