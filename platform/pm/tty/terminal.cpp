@@ -13,6 +13,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -45,9 +46,12 @@ volatile sig_atomic_t isOpen = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t hungUp = 0;
 
-// The signals that end the process (restore, then their previous action),
-// and the two that the back end answers itself.
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (restore, then its
+// previous action), the real-time ones too, and the two that the back end
+// answers itself. SIGKILL cannot be caught; SIGTSTP is left to ncurses.
+constexpr int kEnding[] = {SIGINT,  SIGTERM, SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                           SIGABRT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGSTKFLT, SIGIO, SIGPWR};
 constexpr int kAnswered[] = {SIGHUP, SIGWINCH};
 struct sigaction previous[NSIG];
 bool installed[NSIG];
@@ -130,6 +134,7 @@ void Install(int sig, void (*handler)(int)) {
 
 void InstallHandlers() {
   for (int sig : kEnding) Install(sig, OnEndingSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndingSignal);
   for (int sig : kAnswered) Install(sig, OnAnsweredSignal);
 }
 
@@ -148,10 +153,18 @@ void AddResetText(const char* s) {
   saved.resetLength += n;
 }
 
-void AddReset(const char* capability) {
+bool Capable(const char* capability) {
   const char* s = tigetstr(capability);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  AddResetText(s);
+  return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
+}
+
+void AddReset(const char* capability) {
+  if (Capable(capability)) AddResetText(tigetstr(capability));
+}
+
+// The terminal description loaded by setupterm places the cursor anywhere.
+bool CanAddressCursor() {
+  return Capable("cup") && tigetflag("hc") != 1 && tigetflag("gn") != 1;
 }
 
 enum Pair : short {
@@ -190,7 +203,28 @@ bool CursesColour(long pm, short& colour, bool& bright) {
   }
 }
 
-attr_t Attributes(Look look, bool colour, short& pair) {
+// What the terminal can show, found when it is opened.
+struct Shows {
+  bool colour = false;
+  bool grey = false;  // a grey of its own (16 colours or more)
+  bool dim = false;   // half-bright text, also with the colours in use
+};
+Shows shows;
+
+Shows FindWhatItShows(bool colour) {
+  Shows s;
+  s.colour = colour;
+  s.grey = colour && COLORS >= 16;
+  // ncv lists the attributes that cannot be combined with colour; the
+  // Linux console cannot dim coloured text, a VT100 cannot dim at all.
+  constexpr int kNoColourDim = 16;
+  const int ncv = tigetnum("ncv");
+  s.dim = Capable("dim") && !(colour && ncv > 0 && (ncv & kNoColourDim));
+  return s;
+}
+
+attr_t Attributes(Look look, short& pair) {
+  const bool colour = shows.colour;
   if (!colour) {
     pair = 0;
     switch (look) {
@@ -200,7 +234,8 @@ attr_t Attributes(Look look, bool colour, short& pair) {
       case Look::Selected: return A_REVERSE;
       case Look::SelectedFocus: return A_REVERSE | A_BOLD;
       case Look::ButtonFocus: return A_REVERSE;
-      case Look::Disabled: return A_DIM;
+      // Without dim, the controls draw marks of their own (DisabledMarks).
+      case Look::Disabled: return shows.dim ? A_DIM : A_NORMAL;
       case Look::ErrorTitle: return A_REVERSE | A_BOLD;
       case Look::WarningTitle: return A_REVERSE;
       default: return A_NORMAL;
@@ -217,7 +252,11 @@ attr_t Attributes(Look look, bool colour, short& pair) {
     case Look::SelectedFocus: pair = kSelectedFocusPair; return A_BOLD;
     case Look::Button: pair = kDialogPair; return A_NORMAL;
     case Look::ButtonFocus: pair = kFocusPair; return A_BOLD;
-    case Look::Disabled: pair = kDisabledPair; return COLORS >= 16 ? A_NORMAL : A_DIM;
+    // Grey; on eight colours black made dim, or made bright (the console's
+    // dark grey) where dim cannot be shown.
+    case Look::Disabled:
+      pair = kDisabledPair;
+      return shows.grey ? A_NORMAL : shows.dim ? A_DIM : A_BOLD;
     case Look::ErrorTitle: pair = kErrorPair; return A_BOLD;
     case Look::WarningTitle: pair = kWarningPair; return A_BOLD;
   }
@@ -225,9 +264,10 @@ attr_t Attributes(Look look, bool colour, short& pair) {
   return A_NORMAL;
 }
 
-void SetLook(Look look, bool colour, long pmColour) {
+void SetLook(Look look, long pmColour) {
+  const bool colour = shows.colour;
   short pair;
-  attr_t attrs = Attributes(look, colour, pair);
+  attr_t attrs = Attributes(look, pair);
   short c;
   bool bright;
   if (look == Look::Dialog && pmColour != CLR_DEFAULT && CursesColour(pmColour, c, bright)) {
@@ -258,11 +298,15 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
     return nullptr;
   }
   int error = 0;
-  if (setupterm(term, outFd, &error) != OK) {
+  // A type without cursor addressing (dumb, a printing terminal) cannot show
+  // the dialog at all: it is refused as a type not known.
+  const bool known = setupterm(term, outFd, &error) == OK;
+  const bool addressable = known && CanAddressCursor();
+  if (known) del_curterm(cur_term);
+  if (!addressable) {
     whyNot = std::string("the terminal type \"") + term + "\" is not known here (TERM)";
     return nullptr;
   }
-  del_curterm(cur_term);
   if (tcgetattr(inFd, &saved.modes) != 0) {
     whyNot = std::string("cannot read the terminal's modes: ") + strerror(errno);
     return nullptr;
@@ -309,24 +353,33 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  // The wait that tells a lone Escape from the start of a key's sequence;
+  // ESCDELAY in the environment chooses another (a slow remote link).
+  if (!getenv("ESCDELAY")) set_escdelay(25);
   curs_set(0);
   t->cursorVisible_ = false;
   t->colour_ = has_colors();
+  if (t->colour_) start_color();
+  shows = FindWhatItShows(t->colour_);
+  t->marksDisabled_ = !shows.colour && !shows.dim;
   if (t->colour_) {
-    start_color();
     init_pair(kScreenPair, COLOR_WHITE, COLOR_BLUE);
     init_pair(kDialogPair, COLOR_BLACK, COLOR_WHITE);
     init_pair(kFieldPair, COLOR_BLACK, COLOR_CYAN);
     init_pair(kFocusPair, COLOR_WHITE, COLOR_BLUE);
     init_pair(kSelectedFocusPair, COLOR_YELLOW, COLOR_BLUE);
-    init_pair(kDisabledPair, COLORS >= 16 ? 8 : COLOR_BLACK, COLOR_WHITE);
+    init_pair(kDisabledPair, shows.grey ? 8 : COLOR_BLACK, COLOR_WHITE);
     init_pair(kErrorPair, COLOR_WHITE, COLOR_RED);
     init_pair(kWarningPair, COLOR_BLACK, COLOR_YELLOW);
     for (short c = 0; c < 8; ++c) init_pair(short(kFirstTextPair + c), c, COLOR_WHITE);
   }
   mouseinterval(0);
-  const bool mouse = mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) != 0;
+  // Every button event is asked for, the releases and other buttons too,
+  // although only presses of the first and the wheel act: ncurses answers
+  // an event outside its mask by reading on for the next one, blocking
+  // whatever the input mode, so that a release arriving after the press
+  // (as in every real click) would hold the program until the next key.
+  const bool mouse = mousemask(ALL_MOUSE_EVENTS, nullptr) != 0;
 
   // What endwin would send, for a signal handler that cannot call it.
   AddReset("sgr0");
@@ -376,74 +429,205 @@ bool Terminal::TakeResize() {
 
 bool Terminal::HungUp() const { return hungUp != 0; }
 
-Key Terminal::Read() {
-  Key k;
-  if (hungUp) return k;
-  // One look at the terminal, which also sees it go away (end of file, an
-  // error); ncurses is asked only when there is input, or may be some left
-  // over from reading a key sequence. An idle loop costs one poll a turn.
-  if (!maybeBuffered_) {
-    if (std::exchange(quiet_, false)) return k;  // the wait just saw nothing
-    pollfd p{saved.inFd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return k;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      hungUp = 1;
-      return k;
+namespace {
+
+using K = Key::Kind;
+
+// The next character from ncurses, waiting up to ms for it (0: only what
+// is there already).
+bool NextChar(int ms, int& r, wint_t& ch) {
+  wtimeout(stdscr, ms);
+  r = wget_wch(stdscr, &ch);
+  wtimeout(stdscr, 0);
+  return r != ERR;
+}
+
+// A key that the terminal description names.
+K CodeKey(wint_t code) {
+  switch (code) {
+    case KEY_UP: return K::Up;
+    case KEY_DOWN: return K::Down;
+    case KEY_LEFT: return K::Left;
+    case KEY_RIGHT: return K::Right;
+    case KEY_HOME:
+    case KEY_A1: return K::Home;
+    case KEY_END:
+    case KEY_C1: return K::End;
+    case KEY_PPAGE:
+    case KEY_A3: return K::PageUp;
+    case KEY_NPAGE:
+    case KEY_C3: return K::PageDown;
+    case KEY_BTAB: return K::BackTab;
+    case KEY_ENTER: return K::Enter;
+    case KEY_BACKSPACE: return K::Backspace;
+    case KEY_DC: return K::Delete;
+    default: return K::None;  // a function key, Insert, ...: nothing here
+  }
+}
+
+// The key of a control sequence (ESC [ params final) that the terminal
+// description does not name: the forms xterm, the Linux console, VT220s,
+// PuTTY and tmux send whatever TERM says. None for the rest (function
+// keys, focus and mouse reports).
+K CsiKey(const std::string& params, wint_t final) {
+  switch (final) {
+    case L'A': return K::Up;
+    case L'B': return K::Down;
+    case L'C': return K::Right;
+    case L'D': return K::Left;
+    case L'H': return K::Home;
+    case L'F': return K::End;
+    case L'Z': return K::BackTab;
+    case L'~': break;
+    default: return K::None;
+  }
+  // ESC [ n ~ or ESC [ n ; modifiers ~
+  int n = 0;
+  for (char c : params) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+    if (n > 99) return K::None;
+  }
+  switch (n) {
+    case 1:
+    case 7: return K::Home;
+    case 4:
+    case 8: return K::End;
+    case 3: return K::Delete;
+    case 5: return K::PageUp;
+    case 6: return K::PageDown;
+    default: return K::None;
+  }
+}
+
+// ESC O final (the keypad's application mode, VT100 style).
+K Ss3Key(wint_t final) {
+  switch (final) {
+    case L'A': return K::Up;
+    case L'B': return K::Down;
+    case L'C': return K::Right;
+    case L'D': return K::Left;
+    case L'H': return K::Home;
+    case L'F': return K::End;
+    case L'M': return K::Enter;
+    default: return K::None;  // F1 to F4 (P to S), the keypad's digits
+  }
+}
+
+// The longest sequence taken as one key; a longer one is thrown away.
+constexpr int kLongestSequence = 32;
+
+// What follows an ESC that ncurses handed over as a character, because it
+// matched no key of the terminal description. Only an ESC with nothing
+// after it within the escape delay is the Escape key; ESC and more is one
+// key (a known one acts, the rest, such as Alt with a letter, is thrown
+// away), never Escape followed by characters typed into a field.
+K AfterEscape() {
+  const int delay = std::max(get_escdelay(), 1);
+  int r = 0;
+  wint_t c = 0;
+  if (!NextChar(delay, r, c)) return K::Escape;
+  if (r == KEY_CODE_YES) {
+    // Alt with a key that ncurses knows (ESC ESC [ A): thrown away.
+    if (c == KEY_MOUSE) {
+      MEVENT ev{};
+      getmouse(&ev);
+    }
+    return K::None;
+  }
+  if (c == 0x1B) {
+    AfterEscape();  // Alt with a key that ncurses did not know
+    return K::None;
+  }
+  if (c == L'O') {
+    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
+    // A modifier may stand between (ESC O 5 A): skipped.
+    for (int i = 0; i < 4 && c >= L'0' && c <= L'9'; ++i)
+      if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
+    return Ss3Key(c);
+  }
+  if (c != L'[') return K::None;  // Alt with a character
+  std::string params;
+  for (int i = 0; i < kLongestSequence; ++i) {
+    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
+    if (i == 0 && c == L'[') {
+      // The Linux console's F1 to F5: ESC [ [ A to E.
+      NextChar(delay, r, c);
+      return K::None;
+    }
+    if (i == 0 && c == L'M') {
+      // An X10 mouse report that ncurses did not take: three bytes follow.
+      for (int k = 0; k < 3; ++k) NextChar(delay, r, c);
+      return K::None;
+    }
+    if (c >= 0x30 && c <= 0x3F) {  // parameters
+      params += char(c);
+    } else if (c >= 0x20 && c <= 0x2F) {  // intermediates
+    } else if (c >= 0x40 && c <= 0x7E) {
+      return CsiKey(params, c);
+    } else {
+      return K::None;  // not a control sequence: thrown away with it
     }
   }
-  wint_t ch = 0;
-  const int r = wget_wch(stdscr, &ch);
-  maybeBuffered_ = r != ERR;
-  if (r == ERR) return k;
-  using K = Key::Kind;
-  if (r == KEY_CODE_YES) {
-    switch (ch) {
-      case KEY_UP: k.kind = K::Up; break;
-      case KEY_DOWN: k.kind = K::Down; break;
-      case KEY_LEFT: k.kind = K::Left; break;
-      case KEY_RIGHT: k.kind = K::Right; break;
-      case KEY_HOME:
-      case KEY_A1: k.kind = K::Home; break;
-      case KEY_END:
-      case KEY_C1: k.kind = K::End; break;
-      case KEY_PPAGE:
-      case KEY_A3: k.kind = K::PageUp; break;
-      case KEY_NPAGE:
-      case KEY_C3: k.kind = K::PageDown; break;
-      case KEY_BTAB: k.kind = K::BackTab; break;
-      case KEY_ENTER: k.kind = K::Enter; break;
-      case KEY_BACKSPACE: k.kind = K::Backspace; break;
-      case KEY_DC: k.kind = K::Delete; break;
-      case KEY_RESIZE: resized = 1; break;
-      case KEY_MOUSE: {
+  return K::None;
+}
+
+}  // namespace
+
+Key Terminal::Read() {
+  for (;;) {
+    Key k;
+    if (hungUp) return k;
+    // One look at the terminal, which also sees it go away (end of file, an
+    // error); ncurses is asked only when there is input, or may be some
+    // left over from reading a key sequence. An idle loop costs one poll a
+    // turn.
+    if (!maybeBuffered_) {
+      if (std::exchange(quiet_, false)) return k;  // the wait just saw nothing
+      pollfd p{saved.inFd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return k;
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hungUp = 1;
+        return k;
+      }
+    }
+    wint_t ch = 0;
+    const int r = wget_wch(stdscr, &ch);
+    maybeBuffered_ = r != ERR;
+    if (r == ERR) return k;
+    if (r == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) resized = 1;
+      if (ch == KEY_MOUSE) {
         MEVENT ev{};
-        if (getmouse(&ev) != OK) break;
+        if (getmouse(&ev) != OK) continue;
         k.x = ev.x;
         k.y = ev.y;
         if (ev.bstate & BUTTON1_PRESSED) k.kind = K::Click;
         if (ev.bstate & BUTTON4_PRESSED) k.kind = K::WheelUp;
         if (ev.bstate & BUTTON5_PRESSED) k.kind = K::WheelDown;
-        break;
+      } else {
+        k.kind = CodeKey(ch);
       }
-      default: break;
+    } else {
+      switch (ch) {
+        case L'\t': k.kind = K::Tab; break;
+        case L'\r':
+        case L'\n': k.kind = K::Enter; break;
+        case 0x1B: k.kind = AfterEscape(); break;
+        case 0x7F:
+        case 0x08: k.kind = K::Backspace; break;
+        case 0x0C: k.kind = K::Redraw; break;
+        default:
+          if (ch >= 0x20 && !(ch >= 0x80 && ch < 0xA0)) {
+            k.kind = K::Char;
+            k.ch = wchar_t(ch);
+          }
+      }
     }
-    return k;
+    // A key that means nothing here (a release, F1, Alt with a letter) is
+    // thrown away, and the next one looked at.
+    if (k.kind != K::None) return k;
   }
-  switch (ch) {
-    case L'\t': k.kind = K::Tab; break;
-    case L'\r':
-    case L'\n': k.kind = K::Enter; break;
-    case 0x1B: k.kind = K::Escape; break;
-    case 0x7F:
-    case 0x08: k.kind = K::Backspace; break;
-    case 0x0C: k.kind = K::Redraw; break;
-    default:
-      if (ch >= 0x20 && !(ch >= 0x80 && ch < 0xA0)) {
-        k.kind = K::Char;
-        k.ch = wchar_t(ch);
-      }
-  }
-  return k;
 }
 
 void Terminal::WaitForKey(int timeoutMs) {
@@ -462,7 +646,7 @@ void Terminal::Wait(int timeoutMs) {
 }
 
 void Terminal::Fill(const Rect& r, Look look) {
-  SetLook(look, colour_, CLR_DEFAULT);
+  SetLook(look, CLR_DEFAULT);
   for (int y = std::max(r.y, 0); y < std::min(r.Bottom(), LINES); ++y) {
     const int x0 = std::max(r.x, 0), x1 = std::min(r.Right(), COLS);
     if (x1 > x0) mvhline(y, x0, ' ', x1 - x0);
@@ -471,14 +655,16 @@ void Terminal::Fill(const Rect& r, Look look) {
 
 void Terminal::Put(int x, int y, std::wstring_view text, int maxCols, Look look, long pmColour) {
   if (y < 0 || y >= LINES) return;
-  SetLook(look, colour_, pmColour);
+  SetLook(look, pmColour);
   int col = x;
   const int end = std::min(x + maxCols, COLS);
   for (wchar_t c : text) {
     const int w = wcwidth(c) == 2 ? 2 : 1;
     if (col + w > end) break;
     if (col >= 0) {
-      wchar_t one[2] = {c < 0x20 ? L' ' : c, 0};
+      // A character that the locale cannot show (any beyond ASCII with
+      // LANG=C) is a '?' in its cell, as Columns counts it.
+      wchar_t one[2] = {c < 0x20 ? L' ' : c >= 0x80 && wcwidth(c) < 0 ? L'?' : c, 0};
       mvaddnwstr(y, col, one, 1);
     }
     col += w;
@@ -487,7 +673,7 @@ void Terminal::Put(int x, int y, std::wstring_view text, int maxCols, Look look,
 
 void Terminal::Frame(const Rect& r, Look look) {
   if (r.w < 2 || r.h < 2) return;
-  SetLook(look, colour_, CLR_DEFAULT);
+  SetLook(look, CLR_DEFAULT);
   auto at = [](int x, int y, chtype c) {
     if (x >= 0 && x < COLS && y >= 0 && y < LINES) mvaddch(y, x, c);
   };
@@ -507,7 +693,7 @@ void Terminal::Frame(const Rect& r, Look look) {
 
 void Terminal::PutArrow(int x, int y, Arrow a, Look look) {
   if (x < 0 || x >= COLS || y < 0 || y >= LINES) return;
-  SetLook(look, colour_, CLR_DEFAULT);
+  SetLook(look, CLR_DEFAULT);
   mvaddch(y, x, a == Arrow::Up ? ACS_UARROW : ACS_DARROW);
 }
 

@@ -76,6 +76,10 @@ class Terminal {
   int Cols() const;
   int Rows() const;
   bool Colour() const { return colour_; }
+  // The terminal has neither colours nor dim text (a VT100): the disabled
+  // look is plain, and disabled buttons and check boxes draw marks instead
+  // of their brackets.
+  bool MarksDisabled() const { return marksDisabled_; }
 
   // The terminal changed its size since the last call (SIGWINCH); the
   // screen has been resized to it.
@@ -108,6 +112,7 @@ class Terminal {
  private:
   Terminal() = default;
   bool colour_ = false;
+  bool marksDisabled_ = false;
   bool restored_ = false;
   bool cursorShown_ = false;
   bool cursorVisible_ = false;

@@ -60,15 +60,20 @@ void DrawEntryField(Terminal& t, const Window& w, const Rect& r, ControlView& v,
 
 void DrawPushButton(Terminal& t, const Window& w, const Rect& r, bool focused) {
   const std::wstring label = Decode(w.text);
-  std::wstring shown = L"< " + label + L" >";
-  if (Columns(shown) > r.w) shown = L"<" + label + L">";
+  // Where the look cannot show it, a disabled button has dashes for its
+  // brackets: "- Install -".
+  const bool marked = !w.enabled && t.MarksDisabled();
+  const wchar_t open = marked ? L'-' : L'<', close = marked ? L'-' : L'>';
+  std::wstring shown = open + (L" " + label + L" ") + close;
+  if (Columns(shown) > r.w) shown = open + label + close;
   const Look look = !w.enabled ? Look::Disabled : focused ? Look::ButtonFocus : Look::Button;
   std::wstring_view fits = Fit(shown, r.w);
   t.Put(r.x + (r.w - Columns(fits)) / 2, r.y, fits, r.w, look);
 }
 
 void DrawCheckBox(Terminal& t, const Window& w, const Rect& r, bool focused) {
-  const std::wstring mark = w.check ? L"[x]" : L"[ ]";
+  std::wstring mark = w.check ? L"[x]" : L"[ ]";
+  if (!w.enabled && t.MarksDisabled()) mark = w.check ? L"-x-" : L"- -";
   const Look markLook = !w.enabled ? Look::Disabled : focused ? Look::ButtonFocus : Look::Button;
   t.Put(r.x, r.y, mark, r.w, markLook);
   if (!w.text.empty() && r.w > 4) {
