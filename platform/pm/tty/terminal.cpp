@@ -146,6 +146,17 @@ void RemoveHandlers() {
   }
 }
 
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1000l\033[?1002l\033[?1006l";
+
+void WriteAll(int fd, const char* s) {
+  for (size_t done = 0, n = strlen(s); done < n;) {
+    const ssize_t w = write(fd, s + done, n - done);
+    if (w <= 0) return;  // a terminal gone: nothing to put back
+    done += size_t(w);
+  }
+}
+
 void AddResetText(const char* s) {
   const size_t n = strlen(s);
   if (saved.resetLength + n >= sizeof saved.reset) return;
@@ -373,19 +384,24 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
     init_pair(kWarningPair, COLOR_BLACK, COLOR_YELLOW);
     for (short c = 0; c < 8; ++c) init_pair(short(kFirstTextPair + c), c, COLOR_WHITE);
   }
-  mouseinterval(0);
-  // Every button event is asked for, the releases and other buttons too,
-  // although only presses of the first and the wheel act: ncurses answers
-  // an event outside its mask by reading on for the next one, blocking
-  // whatever the input mode, so that a release arriving after the press
-  // (as in every real click) would hold the program until the next key.
-  const bool mouse = mousemask(ALL_MOUSE_EVENTS, nullptr) != 0;
+  // Mouse reports are read here, not by ncurses: its reading of them drops
+  // the press of a click whose release came with it, and waits for input,
+  // whatever the input mode, after an event it was not asked for. So
+  // ncurses forgets the report's start, and the terminal is asked for
+  // reports of presses and releases in the SGR form (ESC [ < b ; x ; y M)
+  // wherever its description says it reports the mouse.
+  const bool mouse = Capable("kmous");
+  t->mouse_ = mouse;
+  if (mouse) {
+    define_key(tigetstr("kmous"), 0);
+    WriteAll(outFd, kMouseOn);
+  }
 
   // What endwin would send, for a signal handler that cannot call it.
   AddReset("sgr0");
   AddReset("cnorm");
   AddReset("rmkx");
-  if (mouse) AddResetText("\033[?1000l\033[?1002l\033[?1006l");
+  if (mouse) AddResetText(kMouseOff);
   AddReset("rmcup");
   return t;
 }
@@ -397,8 +413,8 @@ void Terminal::Restore() {
   restored_ = true;
   SCREEN* screen = static_cast<SCREEN*>(screen_);
   set_term(screen);
-  mousemask(0, nullptr);
   endwin();
+  if (mouse_) WriteAll(saved.outFd, kMouseOff);
   delscreen(screen);
   // delscreen does not close the files newterm was given.
   if (out_) fclose(out_);
@@ -517,59 +533,98 @@ K Ss3Key(wint_t final) {
 // The longest sequence taken as one key; a longer one is thrown away.
 constexpr int kLongestSequence = 32;
 
+// The key of a mouse report: b is the button and modifier bits, x and y
+// the cell from 0. A press of the first button is a click, the wheel
+// scrolls; releases, other buttons and motion mean nothing here.
+Key MouseKey(int b, int x, int y, bool press) {
+  Key k;
+  constexpr int kModifiers = 4 | 8 | 16;  // Shift, Meta, Control
+  switch (press ? b & ~kModifiers : -1) {
+    case 0: k.kind = K::Click; break;
+    case 64: k.kind = K::WheelUp; break;
+    case 65: k.kind = K::WheelDown; break;
+    default: return k;
+  }
+  k.x = x;
+  k.y = y;
+  return k;
+}
+
+// ESC [ < b ; x ; y M (a press) or m (a release), cells from 1.
+Key SgrMouseKey(const std::string& params, wint_t final) {
+  int v[3] = {0, 0, 0};
+  int n = 0;
+  for (size_t i = 1; i < params.size(); ++i) {
+    const char c = params[i];
+    if (c == ';') {
+      if (++n > 2) return Key{};
+    } else if (c >= '0' && c <= '9' && v[n] < 100000) {
+      v[n] = v[n] * 10 + (c - '0');
+    } else {
+      return Key{};
+    }
+  }
+  if (n != 2 || v[1] < 1 || v[2] < 1) return Key{};
+  return MouseKey(v[0], v[1] - 1, v[2] - 1, final == L'M');
+}
+
 // What follows an ESC that ncurses handed over as a character, because it
 // matched no key of the terminal description. Only an ESC with nothing
 // after it within the escape delay is the Escape key; ESC and more is one
 // key (a known one acts, the rest, such as Alt with a letter, is thrown
 // away), never Escape followed by characters typed into a field.
-K AfterEscape() {
+Key AfterEscape() {
   const int delay = std::max(get_escdelay(), 1);
+  Key none;
   int r = 0;
   wint_t c = 0;
-  if (!NextChar(delay, r, c)) return K::Escape;
-  if (r == KEY_CODE_YES) {
-    // Alt with a key that ncurses knows (ESC ESC [ A): thrown away.
-    if (c == KEY_MOUSE) {
-      MEVENT ev{};
-      getmouse(&ev);
-    }
-    return K::None;
-  }
+  if (!NextChar(delay, r, c)) return Key{K::Escape};
+  if (r == KEY_CODE_YES) return none;  // Alt with a key ncurses knows (ESC ESC [ A)
   if (c == 0x1B) {
     AfterEscape();  // Alt with a key that ncurses did not know
-    return K::None;
+    return none;
   }
   if (c == L'O') {
-    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
+    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return none;
     // A modifier may stand between (ESC O 5 A): skipped.
     for (int i = 0; i < 4 && c >= L'0' && c <= L'9'; ++i)
-      if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
-    return Ss3Key(c);
+      if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return none;
+    return Key{Ss3Key(c)};
   }
-  if (c != L'[') return K::None;  // Alt with a character
+  if (c != L'[') return none;  // Alt with a character
   std::string params;
   for (int i = 0; i < kLongestSequence; ++i) {
-    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return K::None;
+    if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return none;
     if (i == 0 && c == L'[') {
       // The Linux console's F1 to F5: ESC [ [ A to E.
       NextChar(delay, r, c);
-      return K::None;
+      return none;
     }
     if (i == 0 && c == L'M') {
-      // An X10 mouse report that ncurses did not take: three bytes follow.
-      for (int k = 0; k < 3; ++k) NextChar(delay, r, c);
-      return K::None;
+      // A mouse report of the old form: ESC [ M, then the button and the
+      // cell, each a byte from 32.
+      int b[3] = {0, 0, 0};
+      for (int& v : b) {
+        if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return none;
+        v = int(c) - 32;
+      }
+      if (b[1] < 1 || b[2] < 1) return none;
+      const bool release = (b[0] & 3) == 3 && b[0] < 64;
+      return MouseKey(b[0], b[1] - 1, b[2] - 1, !release);
     }
     if (c >= 0x30 && c <= 0x3F) {  // parameters
       params += char(c);
     } else if (c >= 0x20 && c <= 0x2F) {  // intermediates
     } else if (c >= 0x40 && c <= 0x7E) {
-      return CsiKey(params, c);
+      if (!params.empty() && params[0] == '<') {
+        return (c == L'M' || c == L'm') ? SgrMouseKey(params, c) : none;
+      }
+      return Key{CsiKey(params, c)};
     } else {
-      return K::None;  // not a control sequence: thrown away with it
+      return none;  // not a control sequence: thrown away with it
     }
   }
-  return K::None;
+  return none;
 }
 
 }  // namespace
@@ -597,23 +652,13 @@ Key Terminal::Read() {
     if (r == ERR) return k;
     if (r == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) resized = 1;
-      if (ch == KEY_MOUSE) {
-        MEVENT ev{};
-        if (getmouse(&ev) != OK) continue;
-        k.x = ev.x;
-        k.y = ev.y;
-        if (ev.bstate & BUTTON1_PRESSED) k.kind = K::Click;
-        if (ev.bstate & BUTTON4_PRESSED) k.kind = K::WheelUp;
-        if (ev.bstate & BUTTON5_PRESSED) k.kind = K::WheelDown;
-      } else {
-        k.kind = CodeKey(ch);
-      }
+      k.kind = CodeKey(ch);
     } else {
       switch (ch) {
         case L'\t': k.kind = K::Tab; break;
         case L'\r':
         case L'\n': k.kind = K::Enter; break;
-        case 0x1B: k.kind = AfterEscape(); break;
+        case 0x1B: k = AfterEscape(); break;
         case 0x7F:
         case 0x08: k.kind = K::Backspace; break;
         case 0x0C: k.kind = K::Redraw; break;

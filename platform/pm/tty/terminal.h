@@ -113,6 +113,7 @@ class Terminal {
   Terminal() = default;
   bool colour_ = false;
   bool marksDisabled_ = false;
+  bool mouse_ = false;  // the terminal was asked for mouse reports
   bool restored_ = false;
   bool cursorShown_ = false;
   bool cursorVisible_ = false;
