@@ -22,7 +22,7 @@
 // A member ends where the next one begins, the last one at the file's end.
 // The next offset lies after its member's header; the EA offset within the
 // member, after the stored path.
-#pragma once #pragma once
+#pragma once
 
 #include <cstdint>
 #include <ctime>
