@@ -159,13 +159,16 @@ bool IsBareDrive(const std::string& target) {
   return target.size() == 2 && target[1] == ':' && ascii::IsLetter(target[0]);
 }
 
-int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
+int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit) {
   bytes.clear();
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return errno;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  if (static_cast<uint64_t>(st.st_size) > limit) return EFBIG;
   // Read straight into a buffer of the file's size; should the file have
   // grown meanwhile, the rest is appended.
   size_t have = 0;
@@ -183,9 +186,20 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     if (r == 0) break;
     if (full) bytes.insert(bytes.end(), more, more + r);
     have += static_cast<size_t>(r);
+    if (have > limit) {
+      bytes.clear();
+      return EFBIG;
+    }
   }
   bytes.resize(have);
   return 0;
+}
+
+std::string ReadHostFileError(int e, uint64_t limit) {
+  if (e == EISDIR) return "is a directory";
+  if (e == kNotRegularFile) return "is not a regular file";
+  if (e == EFBIG && limit != UINT64_MAX) return "is larger than " + std::to_string(limit) + " bytes";
+  return std::strerror(e);
 }
 
 namespace {
@@ -458,8 +472,18 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     return Fail(output, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
                 "cannot read the pack file " + options.pack + ": " + std::strerror(e));
   };
-  const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; only a
+  // regular file is a pack (the system refuses a directory with 5, as it
+  // does any other file it cannot read as one).
+  const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!packFd) return cannotRead(errno);
+  if (struct stat st; fstat(packFd.get(), &st) != 0) {
+    return cannotRead(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    return Fail(output, rc::kAccessDenied,
+                "cannot read the pack file " + options.pack + ": " +
+                    ReadHostFileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile));
+  }
 
   // Files are committed in batches; whatever ends the command first
   // commits the files completed before it. Declared in this order so that

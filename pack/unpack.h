@@ -31,6 +31,7 @@
 // the code of its errno (5 access denied, 112 disk full, 29 otherwise ...).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -66,8 +67,16 @@ struct Failure {
   std::string message;
 };
 
-// Reads a whole host file; 0 or an errno value.
-int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads a whole host file; 0 or an errno value. Only a regular file is
+// read: a directory gives EISDIR, any other kind (a FIFO, a device, a
+// socket) kNotRegularFile, without waiting on it. A file larger than limit
+// gives EFBIG. ReadHostFileError words any of them.
+constexpr int kNotRegularFile = EMEDIUMTYPE;
+int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes,
+                 uint64_t limit = UINT64_MAX);
+// "is a directory", "is not a regular file", "is larger than N bytes" or
+// the system's text of e.
+std::string ReadHostFileError(int e, uint64_t limit = UINT64_MAX);
 
 struct FileStamp {
   uint16_t dosDate = 0;  // both 0: leave the time stamp as the write sets it

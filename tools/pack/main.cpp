@@ -4,13 +4,18 @@
 //
 // Each FILE is stored as DIR\NAME: DIR from the last --dir before it (the
 // root when none), NAME its host file name or the --as given just before it.
-// The time stamp and the read-only attribute come from the host file. OUT is
-// replaced atomically.
+// The time stamp and the read-only attribute come from the host file; with
+// SOURCE_DATE_EPOCH set, no stamp is later than it and stamps are in UTC.
+// OUT is replaced atomically.
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,18 +23,31 @@
 #include "common/codepage.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
+#include "tools/common/tool_cli.h"
 
 namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+// A member's size is a 32-bit field.
+constexpr uint64_t kMaxInput = 0xFFFFFFFFu;
+
 const char kUsageText[] =
     "usage: pack [--dir DIR] [--as NAME] OUT FILE [[--dir DIR] [--as NAME] FILE]...\n"
-    "  OUT        the pack file to write (replaced as a whole)\n"
-    "  FILE       a host file, stored as DIR\\NAME with its time stamp and read-only attribute\n"
-    "  --dir DIR  the stored directory of the files after it, e.g. '\\VORBEX' (default: the root)\n"
-    "  --as NAME  the stored file name of the next FILE (default: its host file name)\n";
+    "  OUT          the pack file to write (replaced as a whole)\n"
+    "  FILE         a regular host file, stored as DIR\\NAME with its time stamp and\n"
+    "               read-only attribute\n"
+    "  --dir DIR    the stored directory of the files after it, e.g. '\\VORBEX'\n"
+    "               (default: the root)\n"
+    "  --as NAME    the stored file name of the next FILE (default: its host file name)\n"
+    "  --           every argument after it is OUT or a FILE\n"
+    "  --help       print this text\n"
+    "  --version    print the version\n"
+    "Options may also be written --dir=DIR and --as=NAME. With SOURCE_DATE_EPOCH\n"
+    "set, no stored time is later than it and times are stored in UTC.\n"
+    "Exit status: 0 the pack was written; 1 a file could not be read or stored, or\n"
+    "the pack could not be written; 2 a usage error.\n";
 
 int Usage(const std::string& wrong) {
   std::fprintf(stderr, "pack: %s\n%s", wrong.c_str(), kUsageText);
@@ -51,42 +69,79 @@ struct Input {
   std::string stored;
 };
 
+// SOURCE_DATE_EPOCH: absent, or a count of seconds; false when malformed.
+bool SourceDateEpoch(std::optional<std::time_t>& epoch) {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == 0) return true;
+  char* end;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != 0 || text[0] < '0' || text[0] > '9' ||
+      v > static_cast<unsigned long long>(INT64_MAX))
+    return false;
+  epoch = static_cast<std::time_t>(v);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsageText, stdout);
-    return 0;
-  }
+  enum { kDir = 1000, kAs, kHelp, kVersion };
+  static const option kOptions[] = {{"dir", required_argument, nullptr, kDir},
+                                    {"as", required_argument, nullptr, kAs},
+                                    {"help", no_argument, nullptr, kHelp},
+                                    {"version", no_argument, nullptr, kVersion},
+                                    {nullptr, 0, nullptr, 0}};
 
   std::string out, dir, as;
   bool haveAs = false;
   std::vector<Input> inputs;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--dir" || a == "--as") {
-      if (i + 1 == args.size()) return Usage(a + " needs a value");
-      if (a == "--dir") {
-        dir = StoredDirectory(args[++i]);
-      } else {
-        as = args[++i];
-        haveAs = true;
-      }
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return Usage("unknown option " + a);
-    } else if (out.empty()) {
+  const auto positional = [&](const std::string& a) {
+    if (out.empty()) {
       out = a;
-    } else {
-      const size_t slash = a.find_last_of('/');
-      const std::string name = haveAs ? as : (slash == std::string::npos ? a : a.substr(slash + 1));
-      inputs.push_back({a, dir + "\\" + name});
-      haveAs = false;
+      return;
+    }
+    const size_t slash = a.find_last_of('/');
+    const std::string name = haveAs ? as : (slash == std::string::npos ? a : a.substr(slash + 1));
+    inputs.push_back({a, dir + "\\" + name});
+    haveAs = false;
+  };
+  // "-": the arguments come in order (--dir and --as act on the files
+  // after them); ":": a missing value is told apart from an unknown option.
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, "-:h", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 1: positional(optarg); break;
+      case kDir: dir = StoredDirectory(optarg); break;
+      case kAs:
+        as = optarg;
+        haveAs = true;
+        break;
+      case 'h':
+      case kHelp: std::fputs(kUsageText, stdout); return 0;
+      case kVersion: return tools::PrintVersion("pack");
+      case ':': return Usage(tools::OptionInError(argv) + " needs a value");
+      default: return Usage("unknown option " + tools::OptionInError(argv));
     }
   }
+  for (int i = optind; i < argc; ++i) positional(argv[i]);
   if (out.empty()) return Usage("no pack file given");
   if (inputs.empty()) return Usage("no file to pack given");
   if (haveAs) return Usage("--as is not followed by a file");
+
+  std::optional<std::time_t> epoch;
+  if (!SourceDateEpoch(epoch)) {
+    std::fprintf(stderr, "pack: SOURCE_DATE_EPOCH is not a number of seconds: %s\n",
+                 std::getenv("SOURCE_DATE_EPOCH"));
+    return kFailed;
+  }
+  // A reproducible stamp does not depend on the zone of the machine.
+  if (epoch) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
 
   // Each file is read, encoded onto the end of the pack and dropped, so
   // that only the pack and one file are held at a time. Stored names are
@@ -118,23 +173,23 @@ int main(int argc, char** argv) {
         return kFailed;
       }
 
+      if (int e = pack::ReadHostFile(in.host, contents, kMaxInput)) {
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(),
+                     pack::ReadHostFileError(e, kMaxInput).c_str());
+        return kFailed;
+      }
+      // The stamp and attribute of the file just read.
       struct stat st;
       if (stat(in.host.c_str(), &st) != 0) {
         std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(errno));
         return kFailed;
       }
-      if (!S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "pack: %s is not a regular file\n", in.host.c_str());
-        return kFailed;
-      }
-      if (int e = pack::ReadHostFile(in.host, contents)) {
-        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(e));
-        return kFailed;
-      }
+      std::time_t when = st.st_mtime;
+      if (epoch && when > *epoch) when = *epoch;
       pack::NewMember m;
       m.storedPath = stored;
       m.data = contents;
-      pack::ToDosStamp(st.st_mtime, m.dosDate, m.dosTime);
+      pack::ToDosStamp(when, m.dosDate, m.dosTime);
       m.attributes = pack::kAttrArchived;
       if ((st.st_mode & S_IWUSR) == 0) m.attributes |= pack::kAttrReadOnly;
       builder.Add(m);

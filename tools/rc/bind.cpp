@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "common/host_io.h"
 #include "common/unique_fd.h"
 #include "formats/elf_section.h"
 #include "formats/resource_table.h"
+#include "pack/unpack.h"
 
 namespace rc {
 
@@ -47,10 +47,9 @@ std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resour
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path + ": cannot read: " + std::strerror(errno));
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error(path + ": read error");
+  std::vector<uint8_t> data;
+  if (int e = pack::ReadHostFile(path, data, kMaxExecutableSize))
+    throw Error(path + ": cannot read: " + pack::ReadHostFileError(e, kMaxExecutableSize));
   return data;
 }
 

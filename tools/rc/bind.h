@@ -23,6 +23,11 @@ std::vector<uint8_t> Bind(std::span<const uint8_t> exe, const std::vector<Resour
 // damaged.
 std::span<const uint8_t> BoundTable(std::span<const uint8_t> exe);
 
+// Executables are read whole, up to this size.
+constexpr uint64_t kMaxExecutableSize = uint64_t{4} << 30;
+
+// A regular file's bytes; Error naming the file when it is not one, is
+// larger than kMaxExecutableSize or cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 // Writes bytes to path through a temporary file in the same folder and a

@@ -6,17 +6,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "common/ascii.h"
 #include "common/codepage.h"
 #include "common/host_path.h"
 #include "common/le.h"
 #include "formats/dialog_template.h"
+#include "pack/unpack.h"
 #include "platform/os2.h"
 #include "tools/rc/names.h"
 
@@ -26,9 +25,17 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr uint64_t kMaxResourceSize = 0xFFFFFFFFu;
 
+// A script or an included header is read whole.
+constexpr uint64_t kMaxScriptSize = uint64_t{16} << 20;
+
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& message) {
@@ -65,15 +72,15 @@ class Lexer {
 
   void Open(const std::string& path, const std::string& fromFile, int fromLine) {
     if (sources_.size() >= kMaxIncludeDepth) Fail(fromFile, fromLine, "#include nested too deeply");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      if (fromFile.empty()) throw Error(path + ": cannot read the script: " + std::strerror(errno));
-      Fail(fromFile, fromLine, "cannot read '" + path + "': " + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    if (int e = pack::ReadHostFile(path, bytes, kMaxScriptSize)) {
+      const std::string why = pack::ReadHostFileError(e, kMaxScriptSize);
+      if (fromFile.empty()) throw Error(path + ": cannot read the script: " + why);
+      Fail(fromFile, fromLine, "cannot read '" + path + "': " + why);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     inputs_.push_back(path);
-    sources_.push_back({path, text.str(), 0, 1, true, conditions_.size()});
+    sources_.push_back(
+        {path, std::string(bytes.begin(), bytes.end()), 0, 1, true, conditions_.size()});
   }
 
   Token Next() {
@@ -113,15 +120,20 @@ class Lexer {
 
   // Where a file named in fromFile is found: beside it, then in the
   // include directories.
+  // When no candidate is a regular file, the first that exists at all, so
+  // that reading it says what it is (a directory, a FIFO).
   std::optional<std::string> Locate(const std::string& name, const std::string& fromFile) const {
-    if (!name.empty() && name[0] == '/')
-      return IsRegularFile(name) ? std::optional(name) : std::nullopt;
-    std::string beside = host_path::Join(host_path::Parent(fromFile), name);
-    if (IsRegularFile(beside)) return beside;
-    for (const auto& dir : includeDirs_) {
-      std::string p = host_path::Join(dir, name);
-      if (IsRegularFile(p)) return p;
+    std::vector<std::string> candidates;
+    if (!name.empty() && name[0] == '/') {
+      candidates.push_back(name);
+    } else {
+      candidates.push_back(host_path::Join(host_path::Parent(fromFile), name));
+      for (const auto& dir : includeDirs_) candidates.push_back(host_path::Join(dir, name));
     }
+    for (const std::string& p : candidates)
+      if (IsRegularFile(p)) return p;
+    for (const std::string& p : candidates)
+      if (Exists(p)) return p;
     return std::nullopt;
   }
 
@@ -569,12 +581,11 @@ class ScriptCompiler {
       Fail(name.file, name.line, "expected a file name, found " + Describe(name));
     auto found = lexer_.Locate(name.text, name.file);
     if (!found) Fail(name.file, name.line, "file not found: " + name.text);
-    std::ifstream in(*found, std::ios::binary);
-    if (!in) Fail(name.file, name.line, "cannot read '" + *found + "': " + std::strerror(errno));
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(name.file, name.line, "cannot read '" + *found + "'");
-    if (data.size() > kMaxResourceSize) Fail(name.file, name.line, "file too large: " + name.text);
+    std::vector<uint8_t> data;
+    if (int e = pack::ReadHostFile(*found, data, kMaxResourceSize)) {
+      Fail(name.file, name.line,
+           "cannot read '" + *found + "': " + pack::ReadHostFileError(e, kMaxResourceSize));
+    }
     out_.inputs.push_back(*found);
     Add(statement, type, id, std::move(data));
   }

@@ -153,7 +153,7 @@ TEST(PackTool, FailuresSayWhatWentWrongAndLeaveTheOldPack) {
       {"--dir without value", {out, a, "--dir"}, 2, "--dir needs a value"},
       {"--as at the end", {out, a, "--as", "x"}, 2, "--as is not followed by a file"},
       {"missing file", {out, dir / "none.txt"}, 1, "cannot read"},
-      {"a directory", {out, dir.path()}, 1, "not a regular file"},
+      {"a directory", {out, dir.path()}, 1, "is a directory"},
       {"bad stored name", {"--as", "a|b", out, a}, 1, "not a valid file name"},
       {"dot-dot directory", {"--dir", "\\..\\X", out, a}, 1, "\"..\" component"},
       {"twice the same name", {out, a, "--as", "A.TXT", a}, 1, "two files would be stored as \\A.TXT"},

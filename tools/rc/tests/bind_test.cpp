@@ -244,7 +244,7 @@ TEST_F(RcProgram, AScriptErrorLeavesNoOutput) {
   auto before = Listing(d_.path());
   RcRun r = RunRc(d_, d_ / "bad.rc" + " " + d_ / "in.exe" + " " + d_ / "out.exe");
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err.rfind(d_ / "bad.rc" + ":2: duplicate resource", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("rc: " + d_ / "bad.rc" + ":2: duplicate resource", 0), 0u) << r.err;
   r = RunRc(d_, d_ / "bad.rc" + " " + d_ / "in.exe" + " " + d_ / "old.exe");
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(test_support::ReadText(d_ / "old.exe"), "previous output");
