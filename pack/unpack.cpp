@@ -150,7 +150,7 @@ int Fail(const UnpackOutput& output, int code, const std::string& message) {
 
 int FailFormat(const UnpackOutput& output, const std::string& pack, const FormatError& e) {
   return Fail(output, e.kind() == ErrorKind::Unsupported ? rc::kNotSupported : rc::kInvalidData,
-              pack + ": " + e.what());
+              pack + ": " + Shown(e.what(), output.hostText));
 }
 
 }  // namespace

@@ -195,5 +195,24 @@ TEST_F(BuiltinUnpack, AFileInTheWayOfADirectoryStopsAfterTheMembersBeforeIt) {
   EXPECT_EQ(Read("C:\\T\\Block"), "a file");
 }
 
+// The fixture's names are in code page 850; the host's are UTF-8. A folder
+// that is there in another case is found through the code page's case map;
+// one whose host name has no OS/2 form (Latin-1 bytes) is not.
+TEST_F(BuiltinUnpack, CodePageNamesFindTheirFoldersAndBecomeUtf8) {
+  sys_.WriteFile("C:\\names.pk@", Text(Fixture("names850.pk@")));
+  ASSERT_EQ(mkdir((sys_.DriveC() + "/prüfung").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((sys_.DriveC() + "/PR\xDC" "FUNG").c_str(), 0777), 0);
+  sys_.WriteFile("C:\\prüfung\\müller.txt", "old");
+  ASSERT_EQ(Run("unpack C:\\names.pk@ C:"), 0);
+  EXPECT_EQ(Names(sys_.DriveC() + "/prüfung"), std::set<std::string>{"müller.txt"});
+  EXPECT_EQ(Read("C:\\prüfung\\müller.txt"), "ABABABA");
+  EXPECT_TRUE(Names(sys_.DriveC() + "/PR\xDC" "FUNG").empty());
+  EXPECT_EQ(Read("C:\\Café.txt"), "ABABABA");
+  EXPECT_EQ(Read("C:\\Straße.txt"), "ABABABA");
+  // Into one directory, by name, ignoring case through the code page.
+  ASSERT_EQ(Run("unpack C:\\names.pk@ C:\\PR\x9a" "FUNG /N:caf\x90.TXT"), 0);
+  EXPECT_EQ(Read("C:\\prüfung\\Café.txt"), "ABABABA");
+}
+
 }  // namespace
 }  // namespace pack

@@ -44,7 +44,13 @@ TEST(Wildcards, TableOfCases) {
       {"readme.*", "readme.first", true},
       {"readme.*", "readmeX", false},
       {"**", "x", true},
-      {"\xe4*", "\xc4x", false},  // only A-Z fold
+      // Through code page 850's case map: ü (81) and Ü (9A), é (82) and É
+      // (90) fold together; õ (E4) and ─ (C4) are no pair, nor ß (E1) and S.
+      {"\x81*", "\x9a" "x", true},
+      {"caf\x82.*", "CAF\x90.TXT", true},
+      {"?\x9a" "*", "m\x81ller", true},
+      {"\xe4*", "\xc4x", false},
+      {"stra\xe1" "e", "STRASSE", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(os2::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;

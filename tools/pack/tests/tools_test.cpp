@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,65 @@ TEST(UnpackTool, RootStandsForTheDrive) {
   Outcome show = Unpack({multi, "/SHOW"});
   EXPECT_EQ(show.code, 0);
   EXPECT_NE(show.out.find("\\OS2\\SECOND.TXT"), std::string::npos);
+}
+
+// Stored names are code-page text (850 here); the tools speak UTF-8 with
+// the host. The fixture was made by hand from the format: its names hold
+// Ü (9A), é (82) and ß (E1).
+TEST(CodepageNames, UnpackMakesUtf8NamesAndShowsThem) {
+  const std::string names = std::string(PACK_TEST_DATA) + "/names850.pk@";
+  ScratchDir dir;
+  Outcome r = Unpack({"--root", dir.path(), "--quiet", names, "C:"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"PRÜFUNG", "Café.txt", "Straße.txt"}));
+  EXPECT_EQ(Text(ReadBytes(dir / "PRÜFUNG/MÜLLER.TXT")), "ABABABA");
+
+  Outcome show = Unpack({names, "/SHOW"});
+  ASSERT_EQ(show.code, 0) << show.err;
+  for (const char* shown : {"  \\PRÜFUNG\\MÜLLER.TXT\n", "  \\Café.txt\n", "  \\Straße.txt\n"}) {
+    EXPECT_NE(show.out.find(shown), std::string::npos) << show.out;
+  }
+  // /N: in UTF-8, its case ignored through the code page.
+  ScratchDir one;
+  Outcome named = Unpack({names, one.path(), "/N:CAFÉ.TXT"});
+  ASSERT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(named.out, "\\Café.txt -> " + (one / "Café.txt") + "\n");
+  EXPECT_EQ(Names(one.path()), std::set<std::string>{"Café.txt"});
+  // A name the code page cannot write names no member.
+  Outcome none = Unpack({names, one.path(), "/N:Caf€.txt"});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_NE(none.err.find("no member named Caf€.txt"), std::string::npos) << none.err;
+}
+
+TEST(CodepageNames, PackStoresCodePageNamesAndRefusesWhatThePageLacks) {
+  ScratchDir dir;
+  WriteBytes(dir / "Grüße.txt", Bytes("hallo"));
+  WriteBytes(dir / "Łódź.txt", Bytes("x"));
+  WriteBytes(dir / "GRÜSSE.txt", Bytes("y"));
+  const std::string out = dir / "out.pk@";
+  Outcome r = Pack({out, "--dir", "\\Prüfung", dir / "Grüße.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<uint8_t> bytes = ReadBytes(out);
+  const std::string stored = "\\Pr\x81" "fung\\Gr\x81\xe1" "e.txt";
+  EXPECT_NE(Text(bytes).find(stored + '\0'), std::string::npos) << "no 850 name in the pack";
+  EXPECT_EQ(Text(bytes).find("\xc3"), std::string::npos) << "a UTF-8 byte in the pack";
+
+  struct Refused {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{out, dir / "Łódź.txt"}, "code page 850 has no \"Ł\""},
+      {{out, "--as", "Caf€.txt", dir / "Grüße.txt"}, "code page 850 has no \"€\""},
+      {{out, "--dir", "\\Ωmega", dir / "Grüße.txt"}, "code page 850 has no \"Ω\""},
+      // Ü and ü are one letter to the system.
+      {{out, "--as", "grüsse.txt", dir / "Grüße.txt", dir / "GRÜSSE.txt"}, "two files would be stored as"},
+  };
+  for (const Refused& c : refused) {
+    Outcome o = Pack(c.args);
+    EXPECT_EQ(o.code, 1) << c.says;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(ReadBytes(out) == bytes) << "a refused pack replaced the old one";
 }
 
 }  // namespace
