@@ -293,6 +293,45 @@ TEST_F(HeadlessTest, ScriptTextsAreReadAndTranscriptTextsWrittenInCaretNotation)
   EXPECT_EQ(TranscriptFrom("user type 300 a^Ib^^c^M^J"), expected);
 }
 
+// The script and the transcript are UTF-8; the program's texts are code
+// page 850 (ü is 81, É is 90, ß is E1).
+TEST_F(HeadlessTest, ScriptAndTranscriptAreUtf8AndTextsCodePage) {
+  StartHeadless({"type 300 C:\\prüfung\\Grüße", "select 1002 C:\\ÉTÉ", "type 300 C:\\€uro",
+                 "select 1002 C:\\Ωmega", "type 300 C:\\Zürich"});
+  HWND dlg = LoadFilled();
+  WinSendDlgItemMsg(dlg, kList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("C:\\\x90T\x90"));
+  PollOnce();
+  char buf[64];
+  WinQueryDlgItemText(dlg, kPath, sizeof buf, buf);
+  EXPECT_STREQ(buf, "C:\\pr\x81" "fung\\Gr\x81\xe1" "e");
+  PollOnce();
+  // Texts the code page cannot hold are not given to the program.
+  PollOnce();
+  PollOnce();
+  WinQueryDlgItemText(dlg, kPath, sizeof buf, buf);
+  EXPECT_STREQ(buf, "C:\\pr\x81" "fung\\Gr\x81\xe1" "e");
+  WinSetDlgItemText(dlg, kReadme, "Caf\x82 cr\x8a" "me, gr\x81\xe1" "e");
+  const std::vector<std::string> expected = {
+      "list 1002 insert 2 C:\\ÉTÉ",
+      "user type 300 C:\\prüfung\\Grüße",
+      "text 300 C:\\prüfung\\Grüße",
+      "user select 1002 C:\\ÉTÉ",
+      "list 1002 select 2",
+      "ignored codepage type 300 C:\\€uro",
+      "ignored codepage select 1002 C:\\Ωmega",
+      "text 1001 Café crème, grüße",
+  };
+  EXPECT_EQ(TranscriptFrom("list 1002 insert 2 C:\\ÉTÉ"), expected);
+}
+
+TEST_F(HeadlessTest, AScriptThatIsNotUtf8IsRefused) {
+  WriteFile("script", "# Latin-1, as an old editor saves it\ntype 300 C:\\pr\xfc" "fung\n");
+  std::string error;
+  EXPECT_FALSE(MakeHeadlessBackend(Path("script"), "", 1024, 768, error));
+  EXPECT_NE(error.find("is not UTF-8 text: line 2"), std::string::npos) << error;
+  EXPECT_NE(error.find("PM_SCRIPT"), std::string::npos) << error;
+}
+
 TEST_F(HeadlessTest, AScriptReadsTheSameWhateverItsLineEnds) {
   const char* const scripts[] = {
       "select 1002 C:\\OS2\\HELP\r\npress 2\r\n",        // CR LF

@@ -149,6 +149,28 @@ TEST(Script, CodepageAppliesToTheDialogsThatFollow) {
   EXPECT_EQ(Dialog(c, 2).codepage, 437);
 }
 
+// The script is UTF-8; a dialog's texts go into its template's code page,
+// and a RESOURCE file's bytes go in as they are.
+TEST(Script, DialogTextsAreCompiledIntoTheTemplatesCodePage) {
+  ScratchDir d;
+  const std::string readme = "Caf\x82 cr\x8a" "me\r\n";  // 850 already
+  d.Write("readme.txt", readme);
+  std::string script = d.Write("a.rc",
+                               "DLGTEMPLATE 1 BEGIN DIALOG \"Prüfung\", 1, 0, 0, 1, 1 BEGIN\n"
+                               "  LTEXT \"Café crème, grüße\", 2, 0, 0, 1, 1\n"
+                               "END END\n"
+                               "CODEPAGE 437\n"
+                               "DLGTEMPLATE 2 BEGIN DIALOG \"Grüße\", 2, 0, 0, 1, 1 BEGIN END END\n"
+                               "RESOURCE 300 1 readme.txt\n");
+  rc::Compiled c = rc::CompileScript(script, {});
+  formats::DialogTemplate one = Dialog(c, 1);
+  EXPECT_EQ(one.frame.text, "Pr\x81" "fung");
+  ASSERT_EQ(one.frame.children.size(), 1u);
+  EXPECT_EQ(one.frame.children[0].text, "Caf\x82 cr\x8a" "me, gr\x81\xe1" "e");
+  EXPECT_EQ(Dialog(c, 2).frame.text, "Gr\x81\xe1" "e");  // the same bytes in 437
+  EXPECT_EQ(Bytes(Get(c, 300, 1)), readme);
+}
+
 struct BadScript {
   const char* name;
   std::string_view script;  // written as bad.rc
@@ -208,6 +230,15 @@ const BadScript kBadScripts[] = {
     {"NUL in a skipped region", "#ifdef NOT_DEFINED\nICON 1 x\n\nRESOURCE 1 \0 y\n#endif\n"sv,
      nullptr, "bad.rc:4", "NUL character"},
     {"NUL in a statement", "ICON 1\0 x\n"sv, nullptr, "bad.rc:1", "NUL character"},
+    {"character the code page lacks",
+     "DLGTEMPLATE 1 BEGIN\n DIALOG \"Preis in €\", 1, 0, 0, 1, 1 BEGIN END END\n", nullptr, "bad.rc:2",
+     "code page 850 has no \"€\" (in the text \"Preis in €\")"},
+    {"character 437 lacks", "CODEPAGE 437\nDLGTEMPLATE 1 BEGIN DIALOG \"\", 1, 0, 0, 1, 1 BEGIN\n"
+     "  LTEXT \"Ørsted\", 2, 0, 0, 1, 1\nEND END\n", nullptr, "bad.rc:3", "code page 437 has no \"Ø\""},
+    {"text that is not UTF-8", "DLGTEMPLATE 1 BEGIN DIALOG \"Caf\xe9\", 1, 0, 0, 1, 1 BEGIN END END\n",
+     nullptr, "bad.rc:1", "is not UTF-8"},
+    {"code page without tables", "CODEPAGE 1252\nDLGTEMPLATE 1 BEGIN DIALOG \"Café\", 1, 0, 0, 1, 1 BEGIN END END\n",
+     nullptr, "bad.rc:2", "cannot be written in code page 1252: only 850 and 437 are known"},
 };
 
 class BadScripts : public ::testing::TestWithParam<BadScript> {};
