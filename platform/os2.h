@@ -263,6 +263,9 @@ typedef struct _QMSG {
 #define MB_INFORMATION 0x0030u
 #define MB_ERROR 0x0040u
 #define MB_ICONHAND 0x0040u
+#define MB_DEFBUTTON1 0x0000u
+#define MB_DEFBUTTON2 0x0100u
+#define MB_DEFBUTTON3 0x0200u
 #define MB_APPLMODAL 0x0000u
 #define MB_MOVEABLE 0x4000u
 #define MBID_OK 1

@@ -23,6 +23,10 @@ class Backend {
   virtual int CharHeight() const { return 16; }
   virtual int ScreenWidth() const { return 1024; }
   virtual int ScreenHeight() const { return 768; }
+  // A dialog of cx x cy dialog units is about to be made on the desktop,
+  // before its units are asked for: a back end may choose its font here so
+  // that the dialog fits the screen.
+  virtual void FitDialog(int /*cxUnits*/, int /*cyUnits*/) {}
 
   // The window exists with its template state; nothing is reported for it.
   virtual void Created(const Window&) {}

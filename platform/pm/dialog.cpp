@@ -84,6 +84,9 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   if (!DecodeTemplate(bytes, dlg) || !ValidTemplate(dlg)) return NULLHANDLE;
 
   Backend& backend = CurrentBackend();
+  if (hwndParent == NULLHANDLE || hwndParent == HWND_DESKTOP) {
+    backend.FitDialog(dlg.frame.cx, dlg.frame.cy);
+  }
   const Units units{backend.AvgCharWidth(), backend.CharHeight()};
 
   Record& frame = NewRecord();

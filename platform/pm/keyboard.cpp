@@ -1,6 +1,7 @@
 #include "platform/pm/keyboard.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "platform/pm/internal.h"
 
@@ -83,6 +84,21 @@ std::vector<BoxButton> BoxButtons(ULONG style) {
     case MB_ENTERCANCEL: return {{"Enter", MBID_ENTER}, {"Cancel", MBID_CANCEL}};
     default: return {{"OK", MBID_OK}};
   }
+}
+
+size_t DefaultBoxButton(ULONG style, size_t count) {
+  if (count == 0) return 0;
+  size_t index = 0;
+  if ((style & (MB_DEFBUTTON2 | MB_DEFBUTTON3)) == MB_DEFBUTTON2) index = 1;
+  if ((style & (MB_DEFBUTTON2 | MB_DEFBUTTON3)) == MB_DEFBUTTON3) index = 2;
+  return std::min(index, count - 1);
+}
+
+int BoxButtonOfLetter(const std::vector<BoxButton>& buttons, char32_t ch) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (std::towlower(wint_t(buttons[i].label[0])) == std::towlower(wint_t(ch))) return int(i);
+  }
+  return -1;
 }
 
 }  // namespace pm

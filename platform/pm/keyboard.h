@@ -9,10 +9,13 @@
 // - Enter: a push button with the focus is the default while it has it, so
 //   Enter presses it; with the focus elsewhere Enter presses the dialog's
 //   BS_DEFAULT push button, when it has one that is usable.
-// - Message boxes: the buttons of an MB_* style, in their order; the first
-//   is the default and starts with the focus.
+// - Message boxes: the buttons of an MB_* style, in their order. The
+//   default starts with the focus: the first, or the one MB_DEFBUTTON2 or
+//   MB_DEFBUTTON3 names (the last when the box has fewer). A key that is a
+//   button's first letter (either case) presses that button.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/os2.h"
@@ -40,5 +43,12 @@ struct BoxButton {
   ULONG answer;  // MBID_*
 };
 std::vector<BoxButton> BoxButtons(ULONG style);
+
+// The index of the default button among count buttons of a box of style.
+size_t DefaultBoxButton(ULONG style, size_t count);
+
+// The index of the button whose label starts with the character ch
+// (ignoring case), or -1 when none does.
+int BoxButtonOfLetter(const std::vector<BoxButton>& buttons, char32_t ch);
 
 }  // namespace pm

@@ -159,6 +159,8 @@ control_point() {  # sets PX PY: the screen point at the centre of control ID
 # The server takes the move before the click; --sync would wait forever
 # when the pointer is already there.
 click_at() { xdotool mousemove "$1" "$2" sleep 0.05 click 1; }
+# As a person clicks: the button held down for a moment.
+click_slowly_at() { xdotool mousemove "$1" "$2" sleep 0.05 mousedown 1 sleep 0.12 mouseup 1; }
 click_control() { control_point "$1"; click_at "$PX" "$PY"; }
 
 # Row ROW of the help list: rows are a line of the dialog font high.
@@ -227,9 +229,19 @@ wait_box_gone() {
 }
 
 # Clicks button INDEX (0 first) of COUNT in box $BOX, then waits until it is
-# gone. The button row of the boxes at 96 dpi: 90 x 28 pixels, 10 apart,
+# gone (click_box_button_slowly: as a person clicks). The button row of the boxes at 96 dpi: 90 x 28 pixels, 10 apart,
 # centred, 12 above the lower edge; SCALE (default 1) for other DPIs.
 click_box_button() {
+  box_button_point "$@"
+  click_at "$PX" "$PY"
+  wait_box_gone
+}
+click_box_button_slowly() {
+  box_button_point "$@"
+  click_slowly_at "$PX" "$PY"
+  wait_box_gone
+}
+box_button_point() {  # sets PX PY: the centre of button INDEX of COUNT in $BOX
   local index=$1 count=$2 s=${SCALE:-1}
   geometry "$BOX"
   local bw bh gap bottom
@@ -238,8 +250,7 @@ click_box_button() {
   gap=$(awk -v s="$s" 'BEGIN { printf "%d", 10 * s + 0.5 }')
   bottom=$(awk -v s="$s" 'BEGIN { printf "%d", 12 * s + 0.5 }')
   local row=$((count * (bw + gap) - gap))
-  click_at $((GX + (GW - row) / 2 + index * (bw + gap) + bw / 2)) $((GY + GH - bottom - bh / 2))
-  wait_box_gone
+  PX=$((GX + (GW - row) / 2 + index * (bw + gap) + bw / 2)) PY=$((GY + GH - bottom - bh / 2))
 }
 
 # Within 2 pixels, the box's centre is the dialog's.

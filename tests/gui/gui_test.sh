@@ -5,7 +5,8 @@
 # the bound dialog template puts them (rc --controls).
 #   gui_test.sh CASE INSTALLER X11_PROBE RC
 # CASE: install | errorbox | uninstall | wmclose | listkeys | enter | focus |
-#       dpi | idle | smallscreen | wm | longpath
+#       focus192 | boxkeys | nowm | vanish | dpi | fit | idle | smallscreen |
+#       wm | longpath
 set -euo pipefail
 
 CASE=${1:?case}
@@ -65,6 +66,13 @@ answer_boxes() {
     fi
     [ "$answered" -lt 20 ] || fail "more than 20 boxes"
   done
+}
+
+# After answer_boxes: every box answered, the uninstall finished.
+check_uninstalled() {
+  [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
+  grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
+  [ -z "$(installed_exe)" ] || fail "VORBEX.EXE is still there"
 }
 
 case $CASE in
@@ -146,9 +154,7 @@ uninstall)
   answer_boxes answer_box
   wait_exit
   [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
-  [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
-  grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
-  [ -z "$(installed_exe)" ] || fail "VORBEX.EXE is still there"
+  check_uninstalled
   ;;
 
 wmclose)
@@ -223,9 +229,7 @@ enter)
   answer_box() { keys Return; wait_box_gone; }
   answer_boxes answer_box
   wait_exit
-  [ "$answered" -ge 2 ] || fail "only $answered boxes were answered"
-  grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
-  [ -z "$(installed_exe)" ] || fail "VORBEX.EXE is still there"
+  check_uninstalled
   ;;
 
 focus)
@@ -256,6 +260,128 @@ focus)
   crop "$T/checks.png" 202 "$T/c202.png"
   [ "$(pixels_of "$T/c202.png" 000000)" -gt 5 ] || fail "the enabled check box 202 shows no mark"
   [ "$(pixels_of "$T/c200.png" 000000)" -eq 0 ] || fail "the disabled check box 200 looks enabled"
+  ;;
+
+focus192)
+  # At 192 dpi the focus frame's dots are twice as wide: a push button that
+  # takes the focus changes in more pixels than a thin dotted line round it
+  # could change (half of its outline).
+  start_xvfb 2560x1600
+  "$PROBE" resources "$(printf 'Xft.dpi:\t192')"
+  HELP='C:\OS2;C:\OS2\HELP' new_system
+  start_installer
+  fresh_tab_stops
+  screenshot "$WID" "$T/before.png"
+  for id in "${stops[@]:1}"; do
+    keys Tab
+    [ "$id" = 2 ] && break
+  done
+  [ "$id" = 2 ] || fail "Cancel is no tab stop"
+  screenshot "$WID" "$T/after.png"
+  crop "$T/before.png" 2 "$T/b.png"
+  crop "$T/after.png" 2 "$T/a.png"
+  changed=$(differ "$T/b.png" "$T/a.png")
+  outline=$((BW + BH))
+  echo "the focus changed $changed pixels of Cancel (${BW}x$BH)"
+  [ "$changed" -gt $((outline * 3 / 2)) ] ||
+    fail "the focus frame of Cancel changed only $changed pixels: a thin line at 192 dpi"
+  xdotool key Escape
+  wait_exit
+  ;;
+
+boxkeys)
+  # A box's buttons answer to their first letters: c is Cancel (nothing is
+  # deleted), o is OK.
+  start_xvfb
+  new_system
+  headless_install
+  start_installer
+  click_control 1005               # Uninstall
+  wait_box '^Uninstall'
+  keys c
+  wait_box_gone
+  sleep 0.5
+  [ -n "$(installed_exe)" ] || fail "c in the question box deleted files"
+  ! grep -q "Uninstall start" "$LOG" || fail "the uninstall started after c: $(cat "$LOG")"
+  xdotool key Escape
+  wait_exit
+  start_installer
+  click_control 1005
+  answer_box() { keys o; wait_box_gone; }
+  answer_boxes answer_box
+  wait_exit
+  check_uninstalled
+  ;;
+
+nowm)
+  # Without a window manager no title bar shows a box's caption: the box
+  # draws it in a band at its top, white on blue. Two boxes with other
+  # captions show other bands.
+  start_xvfb
+  new_system
+  headless_install
+  start_installer
+  click_control 1005               # Uninstall
+  n=0
+  answer_box() {
+    n=$((n + 1))
+    sleep 0.3
+    screenshot "$BOX" "$T/box$n.png"
+    geometry "$BOX"
+    # The band: a line of the font and some, across the top.
+    convert "$T/box$n.png" -crop "$((GW - 8))x$((CH + 4))+4+4" +repage "$T/band$n.png"
+    local blue white
+    blue=$(pixels_of "$T/band$n.png" 2050A0)
+    white=$(pixels_of "$T/band$n.png" FFFFFF)
+    [ "$blue" -gt $((GW * CH / 2)) ] || fail "box $n ($(xdotool getwindowname "$BOX")) has no caption band"
+    [ "$white" -gt 30 ] || fail "the caption band of box $n shows no text"
+    click_box_button 0 2
+  }
+  answer_boxes answer_box
+  wait_exit
+  check_uninstalled
+  [ "$(differ "$T/band1.png" "$T/band2.png" 2>/dev/null || echo 0)" -gt 50 ] ||
+    fail "two boxes with other captions show the same band"
+  ;;
+
+vanish)
+  # Under a window manager, an answered box is gone, its frame too, and
+  # the dialog drawn again where it was, before the program pauses (half a
+  # second after each confirmation): the place looks as before the box.
+  start_xvfb
+  start_wm
+  OS2_SLEEP_SCALE=1 new_system
+  headless_install
+  start_installer
+  xdotool windowactivate --sync "$WID" 2>/dev/null || true
+  sleep 0.3
+  import -window root "$T/before.png"
+  click_control 1005               # Uninstall
+  checked=0
+  answer_box() {
+    sleep 0.3
+    local ext l r t b fx fy fw fh changed
+    ext=$(xprop -id "$BOX" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    [ -n "$ext" ] || fail "the window manager gave the box no frame extents"
+    IFS=, read -r l r t b <<<"$ext"
+    geometry "$BOX"
+    fx=$((GX - l)) fy=$((GY - t)) fw=$((GW + l + r)) fh=$((GH + t + b))
+    click_box_button_slowly 0 2
+    sleep 0.15
+    # Another box straight away: no pause to look at.
+    xdotool search --onlyvisible --name '^(Uninstall|Confirm)' >/dev/null 2>&1 && return 0
+    import -window root "$T/after.png"
+    convert "$T/before.png" -crop "${fw}x$fh+$fx+$fy" +repage "$T/was.png"
+    convert "$T/after.png" -crop "${fw}x$fh+$fx+$fy" +repage "$T/is.png"
+    changed=$(differ "$T/was.png" "$T/is.png")
+    [ "$changed" -lt $((fw * fh / 30)) ] ||
+      fail "$changed pixels of the answered box's place (${fw}x$fh) still show it in the pause"
+    checked=$((checked + 1))
+  }
+  answer_boxes answer_box
+  wait_exit
+  [ "$checked" -ge 1 ] || fail "no box was followed by a pause"
+  grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
   ;;
 
 dpi)
@@ -313,14 +439,74 @@ idle)
   wait_exit
   ;;
 
-smallscreen)
-  # 800x600: the dialog (wider than the screen) keeps its centred place
-  # with its left edge off the screen, and everything works by keyboard.
-  start_xvfb 800x600
+fit)
+  # The dialog takes the largest font, up to the screen's DPI, at which it
+  # and its window manager's frame fit the screen; one that fits at its DPI
+  # keeps it. The whole frame is on the screen, and a keyboard install
+  # finishes. BASE: the dialog's width at 96 dpi on a large screen.
+  start_xvfb 2048x1536
   new_system
   start_installer
-  [ "$DX" -eq $(((800 - DW) / 2)) ] || fail "the dialog was moved to x=$DX"
-  [ "$DY" -eq $(((600 - DH) / 2)) ] || fail "the dialog was moved to y=$DY"
+  base=$DW
+  xdotool key Escape
+  wait_exit
+  stop_xvfb
+  while IFS='|' read -r size dpi wm want; do
+    [ -z "$size" ] && continue
+    name="${size}@$dpi${wm:+ with $wm}"
+    start_xvfb "$size"
+    "$PROBE" resources "$(printf 'Xft.dpi:\t%s' "$dpi")"
+    [ -n "$wm" ] && start_wm
+    HELP='C:\OS2;C:\OS2\HELP' new_system
+    start_installer
+    read -r SW SH < <(xdotool getdisplaygeometry)
+    l=0 r=0 t=0 b=0
+    if [ -n "$wm" ]; then
+      ext=$(xprop -id "$WID" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+      [ -n "$ext" ] || fail "$name: the window manager gave the dialog no frame extents"
+      IFS=, read -r l r t b <<<"$ext"
+    fi
+    [ $((DX - l)) -ge 0 ] && [ $((DY - t)) -ge 0 ] && [ $((DX + DW + r)) -le "$SW" ] &&
+      [ $((DY + DH + b)) -le "$SH" ] ||
+      fail "$name: the frame ($l,$r,$t,$b round ${DW}x$DH at $DX,$DY) leaves the screen"
+    scale=$(awk -v w="$DW" -v b="$base" 'BEGIN { printf "%.2f", w / b }')
+    echo "$name: ${DW}x$DH at $DX,$DY, $scale times the 96 dpi width"
+    case $want in
+      dpi) # as at its DPI
+        awk -v s="$scale" -v d="$dpi" 'BEGIN { exit !(s > d / 96 * 0.95 && s < d / 96 * 1.05) }' ||
+          fail "$name: a dialog that fits at its DPI was scaled to $scale" ;;
+      largest) # shrunk, but no more than a font size short of the screen
+        awk -v w="$DW" -v sw="$SW" -v s="$scale" -v d="$dpi" \
+          'BEGIN { exit !(s < d / 96 && w + w / 10 > sw) }' ||
+          fail "$name: $scale times the 96 dpi width is not the largest that fits" ;;
+    esac
+    xdotool windowactivate --sync "$WID" 2>/dev/null || true
+    keys Tab Down Tab Return
+    wait_exit
+    check_installed_with 'C:\OS2'
+    [ -n "$wm" ] && kill "$wm_pid" && wait "$wm_pid" 2>/dev/null; wm_pid=
+    stop_xvfb
+  done <<'CASES'
+800x600|96|jwm|largest
+800x600|96||largest
+1024x768|96|jwm|dpi
+1280x800|192|jwm|largest
+1280x800|192||largest
+2560x1600|192|jwm|dpi
+CASES
+  ;;
+
+smallscreen)
+  # 640x480: the dialog is larger than the screen even at the smallest
+  # readable font. It keeps its centred place with its left edge off the
+  # screen, and everything works by keyboard.
+  start_xvfb 640x480
+  new_system
+  start_installer
+  [ "$DW" -gt 640 ] || fail "the case proves nothing: the ${DW}x$DH dialog fits the screen"
+  [ "$DX" -eq $(((640 - DW) / 2)) ] || fail "the dialog was moved to x=$DX"
+  # Centred from the lower left, as the window system counts.
+  [ "$DY" -eq $((480 - ((480 - DH) / 2 + DH))) ] || fail "the dialog was moved to y=$DY"
   # The read-me scrolls by keyboard (its scroll bar may be off screen).
   fresh_tab_stops
   for id in "${stops[@]:1}"; do
@@ -363,14 +549,15 @@ smallscreen)
   ;;
 
 wm)
-  # Under a window manager on 800x600: the frame keeps its centred place
-  # (the manager allows it), and a keyboard-only install works.
-  start_xvfb 800x600
+  # Under a window manager on a screen too small for the dialog: the frame
+  # keeps its centred place (the manager allows it), and a keyboard-only
+  # install works.
+  start_xvfb 640x480
   start_wm
   new_system
   start_installer
-  [ "$DX" -eq $(((800 - DW) / 2)) ] ||
-    fail "the window manager put the dialog at x=$DX, not $(((800 - DW) / 2))"
+  [ "$DX" -eq $(((640 - DW) / 2)) ] ||
+    fail "the window manager put the dialog at x=$DX, not $(((640 - DW) / 2))"
   xdotool windowactivate --sync "$WID" 2>/dev/null || true
   keys Tab Down Tab Return
   wait_exit
@@ -386,6 +573,17 @@ longpath)
   long='INSTALL\A folder with a name long enough to overflow the line\and another one as long as the first\LAST'
   new_system "$long"
   start_installer
+  # The cut line keeps clear of the heading beside it: between its last
+  # black pixel and the dark red heading, at least three letters' room.
+  screenshot "$WID" "$T/long.png"
+  control_box 1003
+  gap=$(convert "$T/long.png" -crop "$((DW - BX))x$BH+$BX+$BY" +repage -depth 8 txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 { x = $1; r = $3; g = $4; b = $5
+          if (r < 90 && g < 90 && b < 90 && x > dark) dark = x
+          if (r > 100 && g < 60 && b < 60 && (red == "" || x < red)) red = x }
+          END { print (red == "" || dark == "") ? "none" : red - dark }')
+  [ "$gap" != none ] || fail "no path and heading found on the Copy From line"
+  [ "$gap" -ge $((3 * CW)) ] || fail "the cut path ends $gap pixels before the heading"
   control_point 1003
   xdotool mousemove $((DX + BX + 20)) "$PY" sleep 0.1 mousemove $((DX + BX + 24)) "$PY"
   sleep 1.5

@@ -20,6 +20,7 @@ class ForwardingBackend : public pm::Backend {
   int CharHeight() const override { return inner_.CharHeight(); }
   int ScreenWidth() const override { return inner_.ScreenWidth(); }
   int ScreenHeight() const override { return inner_.ScreenHeight(); }
+  void FitDialog(int cx, int cy) override { inner_.FitDialog(cx, cy); }
   void Created(const pm::Window& w) override { inner_.Created(w); }
   void Destroyed(const pm::Window& w) override { inner_.Destroyed(w); }
   void TextChanged(const pm::Window& w) override { inner_.TextChanged(w); }

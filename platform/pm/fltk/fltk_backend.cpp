@@ -28,6 +28,7 @@
 
 #include "platform/pm/fltk/icon_loader.h"
 #include "platform/pm/fltk/message_box.h"
+#include "platform/pm/fltk/screen.h"
 #include "platform/pm/fltk/widgets.h"
 #include "platform/pm/keyboard.h"
 #include "platform/pm/window.h"
@@ -81,19 +82,32 @@ struct Action {
 
 class FltkBackend final : public Backend, public fltk::KeySink {
  public:
-  explicit FltkBackend(double scale) {
-    fltk::SetScale(scale);
+  explicit FltkBackend(double scale) : dpiScale_(scale) {
     Fl::visible_focus(1);
     Fl::scheme("gtk+");
-    FL_NORMAL_SIZE = FontSize();
-    Fl::scrollbar_size(Px(16));
-    fl_font(kFont, FontSize());
-    charHeight_ = fl_height();
-    const char* sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    avgCharWidth_ = static_cast<int>(std::lround(fl_width(sample) / 52.0));
-    if (avgCharWidth_ < 1) avgCharWidth_ = 1;
-    if (charHeight_ < 1) charHeight_ = 1;
+    ApplyScale(scale);
     instance_ = this;
+  }
+
+  // The largest font, up to the screen's DPI, at which the centred dialog
+  // and its window manager's frame fit the work area; never below a
+  // readable floor (the dialog then stays centred, larger than the screen).
+  // Chosen when no dialog is up, so the widgets of one never mix sizes.
+  void FitDialog(int cxUnits, int cyUnits) override {
+    if (!dialogs_.empty() || !fl_display) return;
+    fltk::FitRequest r;
+    r.screenW = ScreenWidth();
+    r.screenH = ScreenHeight();
+    Fl::screen_work_area(r.area.x, r.area.y, r.area.w, r.area.h, 0);
+    const fltk::Extents guess{Px(4), Px(4), FontSize() + Px(12), Px(4)};
+    r.frame = fltk::FrameExtents(fl_display, guess);
+    r.largest = fltk::FontSizeAt(dpiScale_);
+    r.floor = fltk::FontSizeAt(kFloorScale);
+    const int size = fltk::FitFontSize(r, [&](int fontSize) {
+      const Metrics m = MetricsAt(fontSize);
+      return std::pair<int, int>(cxUnits * m.avgCharWidth / 4, cyUnits * m.charHeight / 8);
+    });
+    ApplyScale(fltk::ScaleOfFontSize(size));
   }
 
   int AvgCharWidth() const override { return avgCharWidth_; }
@@ -266,6 +280,30 @@ class FltkBackend final : public Backend, public fltk::KeySink {
 
  private:
   static FltkBackend* instance_;
+  // The smallest scale that stays readable.
+  static constexpr double kFloorScale = 0.75;
+
+  struct Metrics {
+    int avgCharWidth = 1, charHeight = 1;
+  };
+  // The dialog font's average width and line height at this size.
+  static Metrics MetricsAt(int fontSize) {
+    fl_font(kFont, fontSize);
+    const char* sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    Metrics m;
+    m.avgCharWidth = std::max(1, static_cast<int>(std::lround(fl_width(sample) / 52.0)));
+    m.charHeight = std::max(1, fl_height());
+    return m;
+  }
+
+  void ApplyScale(double scale) {
+    fltk::SetScale(scale);
+    FL_NORMAL_SIZE = FontSize();
+    Fl::scrollbar_size(Px(16));
+    const Metrics m = MetricsAt(FontSize());
+    avgCharWidth_ = m.avgCharWidth;
+    charHeight_ = m.charHeight;
+  }
 
   // Draws what changed and waits until the server has it, so the change is
   // on the screen also when no event is processed for a while.
@@ -341,7 +379,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
         if (c.checkBox) {
           c.widget = new fltk::CheckBox(0, 0, 1, 1);
         } else {
-          c.widget = new Fl_Button(0, 0, 1, 1);
+          c.widget = new fltk::PushButton(0, 0, 1, 1);
         }
         c.widget->labeltype(fltk::PlainLabel());
         c.widget->labelfont(kFont);
@@ -613,6 +651,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
     instance_->Queue(std::move(a));
   }
 
+  double dpiScale_ = 1.0;  // the screen's own
   int avgCharWidth_ = 8;
   int charHeight_ = 16;
   std::map<HWND, Dialog> dialogs_;

@@ -4,12 +4,15 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/pm/backend.h"
+#include "platform/pm/fltk/screen.h"
 #include "platform/pm/fltk/widgets.h"
 #include "platform/pm/keyboard.h"
 
@@ -51,25 +54,89 @@ void OnClose(Fl_Widget*, void* data) {
   state->window->hide();
 }
 
-// Enter presses the button with the focus, else the default one.
+// Enter presses the button with the focus, else the default one; a key
+// that is a button's first letter presses that button.
 class BoxWindow : public Fl_Double_Window {
  public:
-  BoxWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
+  BoxWindow(int x, int y, int w, int h, const std::vector<BoxButton>& defs, size_t defaultButton)
+      : Fl_Double_Window(x, y, w, h), defs_(defs), defaultButton_(defaultButton) {}
   std::vector<Fl_Button*> buttons;
 
   int handle(int event) override {
-    const int key = Fl::event_key();
-    if (event == FL_SHORTCUT && (key == FL_Enter || key == FL_KP_Enter) && !buttons.empty()) {
-      Fl_Button* target = buttons.front();
-      for (Fl_Button* b : buttons) {
-        if (Fl::focus() == b) target = b;
+    if (event == FL_SHORTCUT && !buttons.empty()) {
+      const int key = Fl::event_key();
+      if (key == FL_Enter || key == FL_KP_Enter) {
+        Fl_Button* target = buttons[std::min(defaultButton_, buttons.size() - 1)];
+        for (Fl_Button* b : buttons) {
+          if (Fl::focus() == b) target = b;
+        }
+        target->do_callback();
+        return 1;
       }
-      target->do_callback();
-      return 1;
+      const char* typed = Fl::event_text();
+      if (!(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) && typed && typed[0] != '\0' &&
+          typed[1] == '\0') {
+        const int index = BoxButtonOfLetter(defs_, static_cast<unsigned char>(typed[0]));
+        if (index >= 0 && static_cast<size_t>(index) < buttons.size()) {
+          buttons[static_cast<size_t>(index)]->do_callback();
+          return 1;
+        }
+      }
     }
     return Fl_Double_Window::handle(event);
   }
+
+  // The window manager's frame, noted as the box goes (see Vanish).
+  void hide() override {
+    if (shown() && fl_display) frame_ = ManagerFrame(fl_xid(this));
+    Fl_Double_Window::hide();
+  }
+  ::Window Frame() const { return frame_; }
+
+ private:
+  // The window that the manager put the box into, else 0.
+  static ::Window ManagerFrame(::Window box) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ::Window frame = 0;
+    for (::Window w = box; XQueryTree(fl_display, w, &root, &parent, &children, &count);) {
+      if (children) XFree(children);
+      children = nullptr;
+      if (parent == 0 || parent == root) break;
+      frame = w = parent;
+    }
+    return frame;
+  }
+
+  const std::vector<BoxButton>& defs_;
+  size_t defaultButton_;
+  ::Window frame_ = 0;
 };
+
+// An answered box leaves the screen before the program goes on, which may
+// pause next: the window manager has taken its frame away, and what the box
+// covered is drawn again.
+void Vanish(const BoxWindow& box) {
+  if (!fl_display) return;
+  XSync(fl_display, False);
+  if (const ::Window frame = box.Frame()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < until) {
+      XWindowAttributes a{};
+      {
+        IgnoreXErrors guard(fl_display);
+        gone = !XGetWindowAttributes(fl_display, frame, &a) || a.map_state == IsUnmapped;
+      }
+      if (!gone) Fl::wait(0.01);
+    }
+  }
+  // The exposures of the windows below, drawn and on the screen.
+  XSync(fl_display, False);
+  Fl::check();
+  Fl::flush();
+  XSync(fl_display, False);
+}
 
 double Width(std::string_view s) { return fl_width(s.data(), static_cast<int>(s.size())); }
 
@@ -117,7 +184,11 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   const int bodyH = std::max(textH, icon == IconKind::kNone ? 0 : iconSize);
   const int boxW = std::min(maxBoxW, std::max({textX + textW + margin, rowW + 2 * margin,
                                                TitleBarWidth(caption), Px(240)}));
-  const int boxH = margin + bodyH + margin + buttonH + bottom;
+  // Without a window manager no title bar shows the caption, which names
+  // what the box is about: the box draws it itself, in a band at its top.
+  const bool ownCaption = fl_display && !WindowManagerRunning(fl_display);
+  const int bandH = ownCaption ? FontSize() + Px(12) : 0;
+  const int boxH = bandH + margin + bodyH + margin + buttonH + bottom;
 
   int boxX = areaX + (areaW - boxW) / 2, boxY = areaY + (areaH - boxH) / 2;
   if (over && over->shown()) {
@@ -125,7 +196,7 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
     boxY = over->y() + (over->h() - boxH) / 2;
   }
   // On the screen, its title bar too.
-  const int titleH = FontSize() + Px(12);
+  const int titleH = ownCaption ? 0 : FontSize() + Px(12);
   boxX = std::clamp(boxX, areaX, std::max(areaX, areaX + areaW - boxW));
   boxY = std::clamp(boxY, areaY + titleH, std::max(areaY + titleH, areaY + areaH - boxH));
 
@@ -133,21 +204,28 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   state.escapeAnswer = BoxAnswer(style, false);
   state.answer = state.escapeAnswer;
 
-  BoxWindow box(boxX, boxY, boxW, boxH);
+  const size_t defaultButton = DefaultBoxButton(style, buttons.size());
+  BoxWindow box(boxX, boxY, boxW, boxH, buttons, defaultButton);
   state.window = &box;
   box.copy_label(std::string(caption).c_str());
   box.xclass("vorbex-install");
   box.callback(OnClose, &state);
-  new BoxIcon(margin, margin, iconSize, icon);
-  auto* body =
-      new PlainText(textX, margin, boxW - textX - margin, bodyH, FL_ALIGN_LEFT | FL_ALIGN_TOP);
+  if (ownCaption) {
+    // Nor a frame: the box draws its own edge.
+    box.box(FL_UP_BOX);
+    const int dx = Fl::box_dx(FL_UP_BOX), dy = Fl::box_dy(FL_UP_BOX);
+    new CaptionBand(dx, dy, boxW - Fl::box_dw(FL_UP_BOX), bandH - dy, caption);
+  }
+  new BoxIcon(margin, bandH + margin, iconSize, icon);
+  auto* body = new PlainText(textX, bandH + margin, boxW - textX - margin, bodyH,
+                             FL_ALIGN_LEFT | FL_ALIGN_TOP);
   body->SetText(shown);
   std::vector<ButtonData> data;
   data.reserve(buttons.size());  // no reallocation: the callbacks point into it
   int x = (boxW - rowW) / 2;
   for (const BoxButton& def : buttons) {
     data.push_back(ButtonData{&state, def.answer});
-    auto* button = new Fl_Button(x, boxH - bottom - buttonH, buttonW, buttonH, def.label);
+    auto* button = new PushButton(x, boxH - bottom - buttonH, buttonW, buttonH, def.label);
     button->labeltype(PlainLabel());
     button->labelfont(kFont);
     button->labelsize(FontSize());
@@ -159,9 +237,9 @@ ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, U
   box.size_range(boxW, boxH, boxW, boxH);
   box.set_modal();
   box.show();
-  if (!box.buttons.empty()) box.buttons.front()->take_focus();
+  if (!box.buttons.empty()) box.buttons[defaultButton]->take_focus();
   while (box.shown()) Fl::wait();
-  Fl::flush();
+  Vanish(box);
   return state.answer;
 }
 

@@ -24,11 +24,14 @@ int TitleBarWidth(std::string_view caption);
 
 // Shows a modal box centred over `over` (on the screen when null), inside
 // the screen's work area, and waits for the answer. Buttons follow
-// pm::BoxButtons: the first is the default and starts with the focus;
-// Enter presses the focused button, else the default one. The box is as
+// pm::BoxButtons; the default (pm::DefaultBoxButton) starts with the
+// focus; Enter presses the focused button, else the default one, and a
+// button's first letter presses it. Without a window manager the box draws
+// its caption in a band at its top. The box is as
 // wide as its caption and text need (the text wrapped at words beyond a
 // readable width). Escape and closing the box give pm::BoxAnswer(style,
-// false): Cancel, No, or the only button.
+// false): Cancel, No, or the only button. An answered box is off the
+// screen, the window manager's frame too, when this returns.
 ULONG RunBox(Fl_Window* over, std::string_view text, std::string_view caption, ULONG style);
 
 }  // namespace pm::fltk

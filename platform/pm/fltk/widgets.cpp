@@ -17,7 +17,11 @@ double gScale = 1.0;
 void SetScale(double scale) { gScale = scale > 0 ? scale : 1.0; }
 double Scale() { return gScale; }
 int Px(int pixelsAt96Dpi) { return static_cast<int>(std::lround(pixelsAt96Dpi * gScale)); }
-Fl_Fontsize FontSize() { return static_cast<Fl_Fontsize>(Px(kBaseFontSize)); }
+Fl_Fontsize FontSize() { return static_cast<Fl_Fontsize>(FontSizeAt(gScale)); }
+int FontSizeAt(double scale) {
+  return std::max(1, static_cast<int>(std::lround(kBaseFontSize * scale)));
+}
+double ScaleOfFontSize(int size) { return static_cast<double>(size) / kBaseFontSize; }
 
 double ScaleFrom(const ScaleSources& sources) {
   // An explicit factor is taken as given, within reason.
@@ -266,9 +270,13 @@ void PlainText::SetText(std::string_view text) {
 std::string PlainText::Shown() {
   if (text_.find('\n') != std::string::npos) return text_;
   fl_font(kFont, FontSize());
-  return ElideMiddle(text_, w(), [](std::string_view s) {
+  const auto measure = [](std::string_view s) {
     return fl_width(s.data(), static_cast<int>(s.size()));
-  });
+  };
+  if (measure(text_) <= w()) return text_;
+  // A cut text stops short of its end by two wide letters, so that it never
+  // reads on into a text beside it (the "Copy From" path into the heading).
+  return ElideMiddle(text_, std::max(0.0, w() - measure("MM")), measure);
 }
 
 void PlainText::UpdateTooltip() {
@@ -372,8 +380,8 @@ namespace {
 bool IsEnter(int key) { return key == FL_Enter || key == FL_KP_Enter; }
 }  // namespace
 
-void DrawFocusFrame(int x, int y, int w, int h) {
-  fl_color(FL_FOREGROUND_COLOR);
+void DrawFocusFrame(int x, int y, int w, int h, Fl_Color colour) {
+  fl_color(colour);
   fl_line_style(FL_DOT, Px(1));
   fl_rect(x, y, w, h);
   fl_line_style(0);
@@ -441,13 +449,28 @@ int ListBrowser::handle(int event) {
 }
 
 void ListBrowser::draw() {
+  // FLTK's own focus frame is a thin dotted line whatever the scale.
+  const int visible = Fl::visible_focus();
+  Fl::visible_focus(0);
   Fl_Hold_Browser::draw();
-  if (Fl::focus() != this || !Fl::visible_focus() || value() != 0) return;
-  const int bx = x() + Fl::box_dx(box()), by = y() + Fl::box_dy(box());
-  int bw = w() - Fl::box_dw(box()), bh = h() - Fl::box_dh(box());
-  if (scrollbar.visible()) bw -= scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
-  if (size() > 0) bh = std::min(bh, RowHeight());
-  DrawFocusFrame(bx, by, bw, bh);
+  Fl::visible_focus(visible);
+  if (Fl::focus() != this || !visible) return;
+  // Round the selected entry, else round the first, where Down would select.
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  bbox(bx, by, bw, bh);
+  int top = by - position(), rowH = RowHeight();
+  const int line = value();
+  if (line > 0) {
+    void* item = item_first();
+    for (int n = 1; item && n < line; ++n, item = item_next(item)) top += item_height(item);
+    if (item) rowH = item_height(item);
+  }
+  fl_push_clip(bx, by, bw, bh);
+  // On the selection's colour, in the colour of its text.
+  DrawFocusFrame(bx, top, bw, std::min(bh, rowH),
+                 line > 0 ? fl_contrast(FL_FOREGROUND_COLOR, selection_color())
+                          : FL_FOREGROUND_COLOR);
+  fl_pop_clip();
 }
 
 int ListBrowser::RowHeight() const {
@@ -483,6 +506,41 @@ void ReadMe::draw() {
   Fl_Text_Display::draw();
   if (Fl::focus() != this || !Fl::visible_focus()) return;
   DrawFocusFrame(text_area.x, text_area.y, text_area.w, text_area.h);
+}
+
+PushButton::PushButton(int x, int y, int w, int h, const char* label)
+    : Fl_Button(x, y, w, h, label) {}
+
+void PushButton::draw() {
+  // FLTK's own focus frame is a thin dotted line whatever the scale.
+  const int visible = Fl::visible_focus();
+  Fl::visible_focus(0);
+  Fl_Button::draw();
+  Fl::visible_focus(visible);
+  if (Fl::focus() != this || !visible) return;
+  const Fl_Boxtype b = value() ? (down_box() ? down_box() : fl_down(box())) : box();
+  const int inset = Px(2);
+  DrawFocusFrame(x() + Fl::box_dx(b) + inset, y() + Fl::box_dy(b) + inset,
+                 w() - Fl::box_dw(b) - 2 * inset, h() - Fl::box_dh(b) - 2 * inset);
+}
+
+CaptionBand::CaptionBand(int x, int y, int w, int h, std::string_view caption)
+    : Fl_Widget(x, y, w, h), caption_(caption) {
+  box(FL_FLAT_BOX);
+  color(fl_rgb_color(32, 80, 160));
+  labelcolor(FL_WHITE);
+}
+
+void CaptionBand::draw() {
+  draw_box();
+  fl_font(FL_HELVETICA_BOLD, FontSize());
+  const int pad = Px(8);
+  const std::string shown = ElideMiddle(caption_, std::max(0, w() - 2 * pad), [](std::string_view s) {
+    return fl_width(s.data(), static_cast<int>(s.size()));
+  });
+  fl_color(labelcolor());
+  fl_draw(shown.c_str(), x() + pad, y(), std::max(0, w() - 2 * pad), h(), FL_ALIGN_CENTER, nullptr,
+          0);
 }
 
 BoxIcon::BoxIcon(int x, int y, int size, IconKind kind) : Fl_Widget(x, y, size, size), kind_(kind) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
@@ -33,6 +34,9 @@ void SetScale(double scale);
 double Scale();
 int Px(int pixelsAt96Dpi);
 Fl_Fontsize FontSize();
+// The dialog font's size at a scale, and the scale whose font has a size.
+int FontSizeAt(double scale);
+double ScaleOfFontSize(int size);
 
 // Where the scale comes from, first that is there: an explicit factor
 // (FLTK_SCALING_FACTOR, then the integer GDK_SCALE), the X resource Xft.dpi,
@@ -72,7 +76,7 @@ std::string ElideMiddle(std::string_view text, double width, const MeasureFn& me
 std::vector<std::string> WrapWords(std::string_view text, double width, const MeasureFn& measure);
 
 // A dotted frame: the keyboard focus, its dots as wide as the scale.
-void DrawFocusFrame(int x, int y, int w, int h);
+void DrawFocusFrame(int x, int y, int w, int h, Fl_Color colour = FL_FOREGROUND_COLOR);
 
 // Where the dialog's own keys go: the back end, which turns them into the
 // window system's rules.
@@ -162,6 +166,24 @@ class CheckBox : public Fl_Check_Button {
  public:
   CheckBox(int x, int y, int w, int h);
   void draw() override;
+};
+
+// A push button whose focus frame scales with the screen.
+class PushButton : public Fl_Button {
+ public:
+  PushButton(int x, int y, int w, int h, const char* label = nullptr);
+  void draw() override;
+};
+
+// A message box's caption drawn in the box, as a title bar would show it:
+// bold, centred, cut in the middle when it is too wide.
+class CaptionBand : public Fl_Widget {
+ public:
+  CaptionBand(int x, int y, int w, int h, std::string_view caption);
+  void draw() override;
+
+ private:
+  std::string caption_;
 };
 
 // The icon of a message box, drawn with plain shapes.

@@ -152,5 +152,37 @@ TEST(BoxButtons, FirstIsTheDefault) {
   }
 }
 
+TEST(BoxButtons, TheDefaultIsTheOneTheStyleNames) {
+  struct Case {
+    ULONG style;
+    size_t want;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL, 0},
+      {MB_YESNOCANCEL | MB_DEFBUTTON1, 0},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, 1},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_WARNING, 2},
+      {MB_OKCANCEL | MB_DEFBUTTON2, 1},
+      {MB_OKCANCEL | MB_DEFBUTTON3, 1},  // fewer buttons: the last
+      {MB_OK | MB_DEFBUTTON2, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultBoxButton(c.style, BoxButtons(c.style).size()), c.want) << c.style;
+  }
+  EXPECT_EQ(DefaultBoxButton(MB_DEFBUTTON2, 0), 0u);
+}
+
+TEST(BoxButtons, AFirstLetterNamesItsButton) {
+  const std::vector<BoxButton> yesNoCancel = BoxButtons(MB_YESNOCANCEL);
+  const std::vector<BoxButton> retry = BoxButtons(MB_ABORTRETRYIGNORE);
+  EXPECT_EQ(BoxButtonOfLetter(yesNoCancel, U'y'), 0);
+  EXPECT_EQ(BoxButtonOfLetter(yesNoCancel, U'N'), 1);
+  EXPECT_EQ(BoxButtonOfLetter(yesNoCancel, U'c'), 2);
+  EXPECT_EQ(BoxButtonOfLetter(yesNoCancel, U'o'), -1);
+  EXPECT_EQ(BoxButtonOfLetter(retry, U'i'), 2);
+  EXPECT_EQ(BoxButtonOfLetter(retry, U' '), -1);
+  EXPECT_EQ(BoxButtonOfLetter({}, U'o'), -1);
+}
+
 }  // namespace
 }  // namespace pm::testing

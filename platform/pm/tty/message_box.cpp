@@ -13,7 +13,6 @@ namespace {
 
 // A text wider than this is wrapped, unless the caption is wider still.
 constexpr int kTextWidth = 64;
-constexpr ULONG kDefaultButtonMask = 0x0300u;  // MB_DEFBUTTON2 (0x100), MB_DEFBUTTON3 (0x200)
 
 struct BoxLayout {
   Rect box;
@@ -84,7 +83,7 @@ const wchar_t* BoxKind(ULONG style) {
 ULONG RunBox(Terminal& t, const std::function<void()>& drawBelow, std::string_view text,
              std::string_view caption, ULONG style) {
   const std::vector<BoxButton> buttons = BoxButtons(style);
-  size_t focus = std::min(size_t((style & kDefaultButtonMask) >> 8), buttons.size() - 1);
+  size_t focus = DefaultBoxButton(style, buttons.size());
   const ULONG closing = BoxAnswer(style, false);
   bool repaint = false;
   for (;;) {

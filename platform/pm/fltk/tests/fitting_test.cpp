@@ -3,6 +3,7 @@
 // a box text wrapped at words.
 #include <gtest/gtest.h>
 
+#include "platform/pm/fltk/screen.h"
 #include "platform/pm/fltk/widgets.h"
 
 namespace {
@@ -112,6 +113,51 @@ TEST(WrapWords, BreaksAtBlanksAndKeepsTheReturnCodeTogether) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WrapWords(c.text, c.width, Length), c.want) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using pm::fltk::FitFontSize;
+using pm::fltk::FitRequest;
+
+// A dialog 69 x 27 font sizes large (900 x 352 at 13), centred on the
+// screen as the window system puts it.
+std::pair<int, int> DialogAt(int size) { return {size * 900 / 13, size * 352 / 13}; }
+
+TEST(FitFontSize, TheLargestAtWhichTheFramedDialogFits) {
+  struct Case {
+    const char* name;
+    int screenW, screenH;
+    pm::fltk::Area area;
+    pm::fltk::Extents frame;
+    int largest;
+    int want;
+  };
+  const Case cases[] = {
+      {"fits at its DPI: kept", 1024, 768, {0, 0, 1024, 768}, {4, 4, 24, 4}, 13, 13},
+      {"192 dpi on a large screen", 2560, 1600, {0, 0, 2560, 1600}, {4, 4, 24, 4}, 26, 26},
+      {"192 dpi on 1280 x 800", 1280, 800, {0, 0, 1280, 800}, {4, 4, 24, 4}, 26, 18},
+      {"800 x 600 with a frame", 800, 600, {0, 0, 800, 600}, {4, 4, 24, 4}, 13, 11},
+      {"the frame counts", 830, 600, {0, 0, 830, 600}, {4, 4, 24, 4}, 13, 11},
+      {"the frame counts, without one", 830, 600, {0, 0, 830, 600}, {}, 13, 12},
+      {"below the floor: the floor", 640, 480, {0, 0, 640, 480}, {4, 4, 24, 4}, 13, 10},
+      {"a panel at the bottom shortens the area", 2560, 800, {0, 0, 2560, 700}, {4, 4, 24, 4}, 26,
+       21},
+      {"a title bar too high for the room above", 1280, 544, {0, 0, 1280, 544}, {4, 4, 200, 4},
+       26, 10},
+  };
+  for (const Case& c : cases) {
+    FitRequest r;
+    r.screenW = c.screenW;
+    r.screenH = c.screenH;
+    r.area = c.area;
+    r.frame = c.frame;
+    r.largest = c.largest;
+    r.floor = 10;
+    EXPECT_EQ(FitFontSize(r, DialogAt), c.want) << c.name;
   }
 }
 
