@@ -1,11 +1,11 @@
 // The pack and unpack programs as a build or a person runs them.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +13,7 @@
 #include "pack/pack.h"
 #include "tests/support/pack_data.h"
 #include "tests/support/scratch_dir.h"
-
-extern char** environ;
+#include "tools/tests/run_tool.h"
 
 namespace pack {
 namespace {
@@ -26,40 +25,16 @@ using test_support::ReadBytes;
 using test_support::ScratchDir;
 using test_support::WriteBytes;
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
+using tools_test::Outcome;
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
-// Runs a program with its output caught in files of a folder of its own.
-Outcome Run(const std::string& program, const std::vector<std::string>& args) {
-  ScratchDir logs;
-  const std::string out = logs / "out", err = logs / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  Outcome o;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  o.out = Text(ReadBytes(out));
-  o.err = Text(ReadBytes(err));
-  return o;
+// Without SOURCE_DATE_EPOCH, whatever the test runs under, unless env sets it.
+Outcome Pack(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+  env.push_back("SOURCE_DATE_EPOCH");
+  return tools_test::RunTool(PACK_TOOL, args, env);
 }
-
-Outcome Pack(const std::vector<std::string>& args) { return Run(PACK_TOOL, args); }
-Outcome Unpack(const std::vector<std::string>& args) { return Run(UNPACK_TOOL, args); }
+Outcome Unpack(const std::vector<std::string>& args) { return tools_test::RunTool(UNPACK_TOOL, args); }
 
 void SetTime(const std::string& path, std::time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
@@ -133,6 +108,55 @@ TEST(PackTool, PacksFilesWithStoredDirectoryNameStampAndAttribute) {
   EXPECT_EQ(Mtime(dir / "out/vorbex.hlp"), LocalTime(1995, 6, 15, 12, 30, 58));
   EXPECT_FALSE(Writable(dir / "out/vorbex.hlp"));
   EXPECT_NE(u.out.find("\\VORBEX\\vorbex.hlp"), std::string::npos) << u.out;
+}
+
+// A build under one SOURCE_DATE_EPOCH gives one pack whenever its files
+// were checked out and in whatever time zone it runs: later times are
+// clamped to it, and stamps are in UTC.
+TEST(PackTool, SourceDateEpochGivesTheSameBytesWhateverTheFilesTimes) {
+  const std::time_t epoch = 1748779200;  // 2025-06-01 12:00:00 UTC
+  const std::string epochVar = "SOURCE_DATE_EPOCH=" + std::to_string(epoch);
+  const std::vector<uint8_t> data = test_support::MixedData(5000, 9);
+  ScratchDir one, two;
+  for (const ScratchDir* d : {&one, &two}) {
+    WriteBytes(*d / "a.bin", data);
+    WriteBytes(*d / "b.txt", Bytes("text\r\n"));
+  }
+  SetTime(one / "a.bin", epoch + 1);
+  SetTime(one / "b.txt", epoch + 86400 * 400);
+  SetTime(two / "a.bin", epoch + 3600 * 7 + 1);
+  SetTime(two / "b.txt", epoch + 59);
+
+  Outcome r1 = Pack({one / "p.pk@", one / "a.bin", one / "b.txt"}, {epochVar, "TZ=UTC0"});
+  Outcome r2 = Pack({two / "p.pk@", two / "a.bin", two / "b.txt"}, {epochVar, "TZ=JST-9"});
+  ASSERT_EQ(r1.code, 0) << r1.err;
+  ASSERT_EQ(r2.code, 0) << r2.err;
+  const std::vector<uint8_t> bytes = ReadBytes(one / "p.pk@");
+  EXPECT_TRUE(bytes == ReadBytes(two / "p.pk@"));
+  Reader reader(bytes);
+  ASSERT_EQ(reader.members().size(), 2u);
+  for (const Member& m : reader.members()) {
+    SCOPED_TRACE(m.storedPath);
+    EXPECT_EQ(m.dosDate, ((2025 - 1980) << 9) | (6 << 5) | 1);
+    EXPECT_EQ(m.dosTime, 12 << 11);
+  }
+
+  // A file older than the epoch keeps its own time, in UTC.
+  SetTime(one / "b.txt", 981173106);  // 2001-02-03 04:05:06 UTC
+  Outcome older = Pack({one / "q.pk@", one / "b.txt"}, {epochVar, "TZ=JST-9"});
+  ASSERT_EQ(older.code, 0) << older.err;
+  Reader q(ReadBytes(one / "q.pk@"));
+  EXPECT_EQ(q.members()[0].dosDate, ((2001 - 1980) << 9) | (2 << 5) | 3);
+  EXPECT_EQ(q.members()[0].dosTime, (4 << 11) | (5 << 5) | 3);
+
+  for (const char* bad : {"SOURCE_DATE_EPOCH=soon", "SOURCE_DATE_EPOCH=-5", "SOURCE_DATE_EPOCH=12x"}) {
+    SCOPED_TRACE(bad);
+    Outcome r = Pack({two / "bad.pk@", two / "a.bin"}, {bad});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("pack: SOURCE_DATE_EPOCH is not a number of seconds"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(two / "bad.pk@"));
+  }
 }
 
 struct ToolError {
