@@ -95,5 +95,7 @@ void NoteDialogLoaded();
 void NoteMessageBox(ULONG style);
 void EndWithOutcomeIfAsked();
 void ResetOutcomeForTesting();
+// The program said it did what it was started for (os2_run_finished).
+bool RunFinished();
 
 }  // namespace pm::internal

@@ -58,6 +58,8 @@ void EndWithOutcomeIfAsked() {
 
 void ResetOutcomeForTesting() { outcome = Outcome{}; }
 
+bool RunFinished() { return outcome.finished; }
+
 }  // namespace pm::internal
 
 extern "C" void os2_run_finished(void) { pm::internal::outcome.finished = true; }

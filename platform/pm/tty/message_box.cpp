@@ -57,7 +57,8 @@ void DrawBox(Terminal& t, const BoxLayout& l, const std::vector<BoxButton>& butt
   const Look titleLook = MessageBoxIcon(style) == MB_ERROR     ? Look::ErrorTitle
                          : MessageBoxIcon(style) == MB_WARNING ? Look::WarningTitle
                                                                : Look::Title;
-  const std::wstring band = L" " + l.title + L" ";
+  // A caption too long for the frame loses its middle, not the path's end.
+  const std::wstring band = L" " + ElideMiddle(l.title, l.box.w - 4) + L" ";
   std::wstring_view fits = Fit(band, l.box.w - 2);
   t.Put(l.box.x + (l.box.w - Columns(fits)) / 2, l.box.y, fits, l.box.w - 2, titleLook);
   for (size_t i = 0; i < l.lines.size(); ++i)

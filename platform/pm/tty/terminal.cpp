@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <utility>
 
@@ -408,9 +410,10 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
 
 Terminal::~Terminal() { Restore(); }
 
-void Terminal::Restore() {
-  if (restored_) return;
+bool Terminal::Restore() {
+  if (restored_) return false;
   restored_ = true;
+  const bool given = isOpen != 0;
   SCREEN* screen = static_cast<SCREEN*>(screen_);
   set_term(screen);
   endwin();
@@ -427,6 +430,25 @@ void Terminal::Restore() {
   isOpen = 0;
   ReleaseStderr();
   RemoveHandlers();
+  return given;
+}
+
+void Terminal::WriteOut(const std::string& text) const { WriteAll(saved.outFd, text.c_str()); }
+
+std::string Terminal::ForTheLocale(std::wstring_view text) {
+  std::string out;
+  std::mbstate_t state{};
+  char buf[MB_LEN_MAX];
+  for (wchar_t c : text) {
+    const size_t n = c < 0x20 ? size_t(-1) : wcrtomb(buf, c, &state);
+    if (n == size_t(-1)) {
+      state = std::mbstate_t{};
+      out += '?';
+    } else {
+      out.append(buf, n);
+    }
+  }
+  return out;
 }
 
 int Terminal::Cols() const { return COLS; }
@@ -530,8 +552,10 @@ K Ss3Key(wint_t final) {
   }
 }
 
-// The longest sequence taken as one key; a longer one is thrown away.
-constexpr int kLongestSequence = 32;
+// The longest sequence taken as one key; a longer one is thrown away, up
+// to its end when that comes within kLongestRead characters.
+constexpr size_t kLongestSequence = 32;
+constexpr int kLongestRead = 256;
 
 // The key of a mouse report: b is the button and modifier bits, x and y
 // the cell from 0. A press of the first button is a click, the wheel
@@ -593,7 +617,7 @@ Key AfterEscape() {
   }
   if (c != L'[') return none;  // Alt with a character
   std::string params;
-  for (int i = 0; i < kLongestSequence; ++i) {
+  for (int i = 0; i < kLongestRead; ++i) {
     if (!NextChar(delay, r, c) || r == KEY_CODE_YES) return none;
     if (i == 0 && c == L'[') {
       // The Linux console's F1 to F5: ESC [ [ A to E.
@@ -616,6 +640,7 @@ Key AfterEscape() {
       params += char(c);
     } else if (c >= 0x20 && c <= 0x2F) {  // intermediates
     } else if (c >= 0x40 && c <= 0x7E) {
+      if (params.size() > kLongestSequence) return none;
       if (!params.empty() && params[0] == '<') {
         return (c == L'M' || c == L'm') ? SgrMouseKey(params, c) : none;
       }
@@ -749,6 +774,10 @@ void Terminal::ShowCursorAt(int x, int y) {
 }
 
 void Terminal::HideCursor() { cursorShown_ = false; }
+
+void Terminal::Beep() {
+  if (!hungUp) beep();
+}
 
 void Terminal::Show(bool repaint) {
   if (hungUp) return;  // nobody to show it to

@@ -71,7 +71,12 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Puts the terminal back as it was found, and the signal handlers; once.
-  void Restore();
+  // True when this call gave it back (false: done before, or a signal did).
+  bool Restore();
+  // After Restore: text on the shell's screen, and characters as the
+  // locale writes them ('?' for one it cannot).
+  void WriteOut(const std::string& text) const;
+  static std::string ForTheLocale(std::wstring_view text);
 
   int Cols() const;
   int Rows() const;
@@ -106,6 +111,8 @@ class Terminal {
   // The cursor shown at a cell, or hidden.
   void ShowCursorAt(int x, int y);
   void HideCursor();
+  // The terminal's bell (or flash): a key that cannot be taken.
+  void Beep();
   // What was drawn goes to the terminal; repaint: all of it, as after ^L.
   void Show(bool repaint = false);
 

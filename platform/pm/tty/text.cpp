@@ -2,65 +2,33 @@
 
 #include <cwchar>
 
+#include "common/codepage.h"
+
 namespace pm::tty {
 
 std::wstring Decode(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      const bool control = (b < 0x20 && b != '\n' && b != '\r' && b != '\t') || b == 0x7F;
-      out += control ? L'?' : wchar_t(b);
-      ++i;
-      continue;
-    }
-    int length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (b >= 0xF5) length = 0;
-    char32_t c = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-    bool valid = length > 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const unsigned char n = static_cast<unsigned char>(text[i + k]);
-      if ((n & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    // Overlong forms, surrogates and C1 controls are not shown.
-    if (valid) {
-      const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      valid = c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) && c >= 0xA0;
-    }
-    if (!valid) {
-      out += L'?';
-      ++i;
-      continue;
-    }
-    out += wchar_t(c);
-    i += size_t(length);
+  for (char ch : text) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    const bool control = (b < 0x20 && b != '\n' && b != '\r' && b != '\t') || b == 0x7F;
+    out += control ? L'?' : wchar_t(codepage::ToUnicode(b));
   }
   return out;
+}
+
+bool InCodePage(wchar_t c) {
+  unsigned char b = 0;
+  return codepage::FromUnicode(char32_t(c), b);
 }
 
 std::string Encode(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t wc : text) {
-    const char32_t c = char32_t(wc);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+  for (wchar_t c : text) {
+    unsigned char b = '?';
+    codepage::FromUnicode(char32_t(c), b);
+    out += char(b);
   }
   return out;
 }
@@ -88,6 +56,36 @@ std::wstring_view Fit(std::wstring_view text, int width) {
     used += w;
   }
   return text.substr(0, i);
+}
+
+std::wstring ElideMiddle(std::wstring_view text, int width) {
+  if (Columns(text) <= width) return std::wstring(text);
+  static constexpr std::wstring_view kDots = L"...";
+  // head: text[0, h); tail: text[t, end).
+  auto shown = [&](size_t h, size_t t) {
+    return std::wstring(text.substr(0, h)) + std::wstring(kDots) + std::wstring(text.substr(t));
+  };
+  auto fits = [&](size_t h, size_t t) { return h <= t && Columns(shown(h, t)) <= width; };
+  if (!fits(0, text.size())) return std::wstring(Fit(kDots, width));
+  size_t h = 0, t = text.size();
+  // The first folder's start (a drive) and the last one stay when they fit.
+  const size_t first = text.find(L'\\'), last = text.rfind(L'\\');
+  if (first != std::wstring_view::npos && first < last && fits(first + 1, last)) {
+    h = first + 1;
+    t = last;
+  }
+  for (bool grew = true; grew;) {
+    grew = false;
+    if (h < t && fits(h + 1, t)) {
+      ++h;
+      grew = true;
+    }
+    if (h < t && fits(h, t - 1)) {
+      --t;
+      grew = true;
+    }
+  }
+  return shown(h, t);
 }
 
 std::vector<std::wstring> Wrap(std::wstring_view text, int width) {

@@ -1,5 +1,6 @@
-// Texts of the window table as a terminal shows them: decoded to characters,
-// measured in terminal columns, cut to a width and wrapped into lines.
+// Texts of the window table (the system's code page) as a terminal shows
+// them: decoded to characters, measured in terminal columns, cut to a
+// width and wrapped into lines.
 #pragma once
 
 #include <string>
@@ -8,12 +9,13 @@
 
 namespace pm::tty {
 
-// UTF-8 to characters; a byte that does not begin a valid sequence (a text
-// in a single-byte code page) becomes '?'. Control characters other than
-// line ends and tabs become '?' too, so that nothing reaches the terminal
+// The system's code-page text to characters. Control characters other
+// than line ends and tabs become '?', so that nothing reaches the terminal
 // that would move its cursor.
 std::wstring Decode(std::string_view text);
-// Characters to UTF-8.
+// The code page has the character (typed text takes no other).
+bool InCodePage(wchar_t c);
+// Characters to code-page text; one that the page lacks becomes '?'.
 std::string Encode(std::wstring_view text);
 
 // Columns a character takes: 0 for a combining one, 2 for a wide one.
@@ -21,6 +23,12 @@ int Columns(wchar_t c);
 int Columns(std::wstring_view text);
 // The longest start of text that fits width columns.
 std::wstring_view Fit(std::wstring_view text, int width);
+
+// A text too wide cut in its middle with "...", as the window cuts a
+// path: the start up to its first backslash (the drive) and the end from
+// its last one (the last folder) stay when they fit, then as much of each
+// side as fits.
+std::wstring ElideMiddle(std::wstring_view text, int width);
 
 // Lines of at most width columns: a line end (LF, CR LF or a lone CR) ends a
 // line; a line too long is broken at its last blank that fits, a word too

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
 
+#include "platform/pm/internal.h"
 #include "platform/pm/keyboard.h"
 #include "platform/pm/tty/focus.h"
 #include "platform/pm/tty/layout.h"
@@ -37,6 +40,15 @@ constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 // Lines a wheel step scrolls.
 constexpr int kWheelLines = 3;
+
+// The installer's log, in the folder it was started from.
+constexpr const char* kLogName = "install.log";
+
+std::string CurrentFolder() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string() : here.string();
+}
 
 bool IsCheckBox(const Window& w) {
   const ULONG kind = w.style & 0x000Fu;
@@ -65,6 +77,12 @@ class TtyBackend final : public Backend {
     // Text the program puts into an entry field leaves the cursor at its end.
     if (w.cls == WindowClass::EntryField && !typing_)
       states_[w.parent].views[w.handle].cursor = int(tty::Decode(w.text).size());
+    // The status line: the last text the program puts into a dialog's
+    // static text, until it has done what it was started for.
+    if (w.cls == WindowClass::Static && !internal::RunFinished()) {
+      status_ = w.text;
+      if (const Window* frame = Find(w.parent)) title_ = frame->text;
+    }
     Changed();
   }
   void EnableChanged(const Window&) override { Changed(); }
@@ -121,12 +139,31 @@ class TtyBackend final : public Backend {
     return answer;
   }
 
-  void Exiting(int) override { term_->Restore(); }
+  void Exiting(int) override {
+    const bool given = term_->Restore();
+    if (given && internal::RunFinished()) SayHowItEnded();
+  }
 
  private:
   static HWND TopDialog() {
     std::vector<HWND> up = Dialogs();
     return up.empty() ? NULLHANDLE : up.back();
+  }
+
+  // One line on the shell's screen after a finished install or uninstall,
+  // so that the person is not left at a bare prompt: the dialog, its last
+  // status and the log's place.
+  //   Vorbex Install finished: Update CONFIG.SYS done. The log is /x/install.log
+  void SayHowItEnded() const {
+    std::wstring line = tty::Decode(title_.empty() ? std::string("The installer") : title_);
+    line += L" finished";
+    if (!status_.empty()) line += L": " + tty::Decode(status_);
+    line += L".";
+    std::string said = term_->ForTheLocale(line);
+    const std::string log = startFolder_ + "/" + kLogName;
+    if (!startFolder_.empty() && access(log.c_str(), F_OK) == 0) said += " The log is " + log + ".";
+    said += "\n";
+    term_->WriteOut(said);
   }
 
   bool TooSmall() const { return term_->Cols() < tty::kMinCols || term_->Rows() < tty::kMinRows; }
@@ -304,6 +341,11 @@ class TtyBackend final : public Backend {
         text.erase(size_t(cursor), 1);
         break;
       case K::Char:
+        // A character the system's code page lacks cannot be in its text.
+        if (!tty::InCodePage(k.ch)) {
+          term_->Beep();
+          return false;
+        }
         text.insert(size_t(cursor), 1, k.ch);
         ++cursor;
         break;
@@ -376,6 +418,11 @@ class TtyBackend final : public Backend {
   bool typing_ = false;
   bool closedForHangUp_ = false;
   bool shown_ = false;  // a dialog has been shown
+  std::string status_;  // the status line's text, code page
+  std::string title_;   // the dialog's title, code page
+  // The folder the program was started from, where the installer keeps its
+  // log.
+  std::string startFolder_ = CurrentFolder();
 };
 
 Backend* Create(std::string& whyNot) { return CreateTtyBackend(whyNot); }

@@ -277,7 +277,8 @@ TEST_F(TtyTest, TypingEditsTheEntryField) {
       {{"abc", kHome, kDelete}, "bc"},
       {{"abc", kHome, "x", kEnd, "y"}, "xabcy"},
       {{kBackspace, kDelete}, ""},
-      {{"\xC3\xBC"}, "\xC3\xBC"},  // a character beyond ASCII, in UTF-8
+      {{"\xC3\xBC"}, "\x81"},  // a character beyond ASCII: UTF-8 typed, code page 850 kept
+      {{"5", "\xE2\x82\xAC", "\xE2\x9C\x93", "\xC3\x9F"}, "5\xE1"},  // no euro, no check mark in 850
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -292,6 +293,63 @@ TEST_F(TtyTest, TypingEditsTheEntryField) {
     EXPECT_TRUE(Received().empty());
     EndTty();
   }
+}
+
+TEST_F(TtyTest, OnlyALoneEscapeCancelsAndOtherSequencesAreKeysOrNothing) {
+  // Typed into the entry field "ab" with its cursor at the end, on each
+  // terminal type: the field's text afterwards (typing "x" shows where the
+  // cursor went). None of them cancels.
+  struct Case {
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"\033a", "abx"},          {"\033X", "abx"},          {"\033[1~", "xab"},
+      {"\033[4~", "abx"},        {"\033[7~", "xab"},        {"\033[8~", "abx"},
+      {"\033OH", "xab"},         {"\033OF", "abx"},         {"\033[H", "xab"},
+      {"\033[F", "abx"},         {"\033[1~\033[3~", "xb"},  {"\033[5~", "abx"},
+      {"\033[[A", "abx"},        {"\033OP", "abx"},         {"\033[11~", "abx"},
+      {"\033[2~", "abx"},        {"\033[1;5C", "abx"},      {"\033\033[A", "abx"},
+      {"\033[I", "abx"},         {"\033[<0;1;1m", "abx"},   {"\033[<2;1;1M", "abx"},
+      {"\033[" + std::string(40, '1') + "~", "abx"},  // too long to be a key
+  };
+  for (const char* term : {kTerm, "vt100", "linux"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(term) + ": " + c.bytes.substr(1));
+      pty_ = std::make_unique<Pty>(100, 30);
+      std::string whyNot;
+      backend_ = MakeTtyBackend(pty_->slave(), pty_->slave(), term, whyNot);
+      ASSERT_TRUE(backend_) << whyNot;
+      SetBackendForTesting(backend_.get());
+      HWND dlg = LoadFilled();
+      Keys("ab");
+      Keys(c.bytes);
+      Keys("x");
+      EXPECT_EQ(Text(dlg, kPath), c.text);
+      EXPECT_TRUE(WinIsWindowVisible(dlg));
+      EXPECT_TRUE(Received().empty());
+      EndTty();
+    }
+  }
+}
+
+TEST_F(TtyTest, ATerminalTypeThatCannotPlaceTheCursorIsRefusedAsAnUnknownOne) {
+  Pty pty(80, 24);
+  ASSERT_TRUE(pty.ok());
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    std::string whyNot;
+    EXPECT_FALSE(MakeTtyBackend(pty.slave(), pty.slave(), term, whyNot));
+    EXPECT_EQ(whyNot, std::string("the terminal type \"") + term + "\" is not known here (TERM)");
+  }
+}
+
+TEST_F(TtyTest, CodePageTextIsShownAsItsCharacters) {
+  StartTty();
+  HWND dlg = LoadFilled();
+  WinSetDlgItemText(dlg, kPath, "Caf\x82 cr\x8Ame, gr\x81\xE1" "e");
+  RunLoop(2);
+  EXPECT_TRUE(pty_->WaitFor("Caf\xC3\xA9 cr\xC3\xA8me, gr\xC3\xBC\xC3\x9F" "e"));
 }
 
 TEST_F(TtyTest, BoxesAreAnsweredByKeys) {
@@ -379,9 +437,10 @@ TEST(TtySignals, TheTerminalIsPutBackAndTheSignalEndsTheProcess) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer keeps a real crash to itself (it does not let a program
   // take over SIGSEGV), so that case is for the plain build.
-  const int signals[] = {SIGINT, SIGTERM, SIGABRT};
+  const int signals[] = {SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE, SIGALRM, SIGXFSZ, SIGPROF};
 #else
-  const int signals[] = {SIGINT, SIGTERM, SIGSEGV, SIGABRT};
+  const int signals[] = {SIGINT,  SIGTERM, SIGSEGV, SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGPIPE, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP};
 #endif
   for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));

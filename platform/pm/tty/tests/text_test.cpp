@@ -6,26 +6,53 @@
 namespace pm::tty {
 namespace {
 
-TEST(TtyText, DecodingShowsWhatCannotBeShownAsAQuestionMark) {
+TEST(TtyText, TextsAreTheCodePagesCharacters) {
+  // Code page 850, the system's unless OS2_CODEPAGE says otherwise.
   struct Case {
     const char* in;
     std::wstring out;
+    bool back;  // Encode gives the bytes back
   };
   const Case cases[] = {
-      {"C:\\VORBEX", L"C:\\VORBEX"},
-      {"Z:\\home\\m\xC3\xBCller", L"Z:\\home\\m\u00FCller"},  // UTF-8 of the host's folders
-      {"caf\x82", L"caf?"},                                    // a code-page byte alone
-      {"\xC3", L"?"},                                          // cut off
-      {"\xC0\xAF", L"??"},                                     // overlong
-      {"\xED\xA0\x80", L"???"},                                // a surrogate
-      {"a\x1B[2Jb", L"a?[2Jb"},                                // no escape reaches the terminal
-      {"line\r\nnext\ttab", L"line\r\nnext\ttab"},
+      {"C:\\VORBEX", L"C:\\VORBEX", true},
+      {"Caf\x82 cr\x8Ame, gr\x81\xE1" "e", L"Caf\u00E9 cr\u00E8me, gr\u00FC\u00DF" "e", true},
+      {"\xC3\xBC", L"\u251C\u255D", true},  // UTF-8 bytes are two characters of the page
+      {"a\x1B[2Jb", L"a?[2Jb", false},       // no escape reaches the terminal
+      {"\x7F\x01", L"??", false},            // nor another control character
+      {"line\r\nnext\ttab", L"line\r\nnext\ttab", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(Decode(c.in), c.out);
+    if (c.back) EXPECT_EQ(Encode(c.out), c.in);
   }
-  EXPECT_EQ(Encode(Decode("Z:\\m\xC3\xBCller\xE2\x82\xAC")), "Z:\\m\xC3\xBCller\xE2\x82\xAC");
+  EXPECT_TRUE(InCodePage(L'\u00DF'));
+  EXPECT_FALSE(InCodePage(L'\u20AC'));  // the euro sign is not in 850
+  EXPECT_FALSE(InCodePage(L'\u2713'));
+  EXPECT_EQ(Encode(L"5\u20AC"), "5?");
+}
+
+TEST(TtyText, ALongCaptionLosesItsMiddleAndKeepsThePathsEnds) {
+  struct Case {
+    const wchar_t* text;
+    int width;
+    const wchar_t* shown;  // null: only as wide as the width
+  };
+  const Case cases[] = {
+      {L"Error: @Create C:\\VORBEX", 40, L"Error: @Create C:\\VORBEX"},
+      {L"Error: @Create C:\\A_VERY_LONG_FOLDER\\ANOTHER_ONE\\NELKA", 40,
+       L"Error: @Create C:\\A_VERY_...ER_ONE\\NELKA"},
+      {L"Error: C:\\ONE\\TWO\\THREE\\A_LAST_FOLDER_TOO_LONG_TO_KEEP", 20,
+       nullptr},
+      {L"abcdefghij", 7, L"ab...ij"},
+      {L"abcdefghij", 2, L".."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width);
+    const std::wstring shown = ElideMiddle(c.text, c.width);
+    if (c.shown) EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(Columns(shown), c.width);
+  }
 }
 
 TEST(TtyText, WrappingBreaksAtBlanksAndLineEnds) {
