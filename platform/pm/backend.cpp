@@ -15,6 +15,7 @@
 #include "platform/cp/system.h"
 #include "platform/pm/headless/headless.h"
 #include "platform/pm/internal.h"
+#include "platform/pm/transcript.h"
 
 namespace pm {
 namespace {
@@ -127,25 +128,48 @@ Backend* ChooseFirstThatStarts() {
   NoBackend(reasons);
 }
 
+[[noreturn]] void CannotStart(const std::string& error) {
+  fprintf(stderr, "vorbex: %s\n", error.c_str());
+  exit(1);
+}
+
+// A back end that shows the dialog, with the transcript laid over it when
+// PM_TRANSCRIPT names one. The file is made before the back end starts, so
+// that a transcript that cannot be made stops the run before the screen is
+// taken.
+Backend* ChooseShowing(const char* choice) {
+  const char* path = getenv("PM_TRANSCRIPT");
+  std::shared_ptr<Transcript> transcript;
+  if (path && *path) {
+    std::string error;
+    transcript = OpenTranscript(path, error);
+    if (!transcript) CannotStart(error);
+  }
+  Backend* b;
+  if (!choice) {
+    b = ChooseFirstThatStarts();
+  } else {
+    const Candidate* c = FindCandidate(choice);
+    if (!c) NoBackend(std::string("PM_UI=") + choice + " is not a back end (headless, fltk or tty)");
+    std::string whyNot;
+    b = Start(*c, whyNot);
+    if (!b) NoBackend(whyNot);
+  }
+  if (!transcript) return b;
+  return WithTranscript(std::unique_ptr<Backend>(b), std::move(transcript)).release();
+}
+
 Backend* Choose() {
   const char* ui = getenv("PM_UI");
   std::string choice = ui ? ui : "";
-  if (choice.empty()) return ChooseFirstThatStarts();
+  if (choice.empty()) return ChooseShowing(nullptr);
   if (choice == "headless") {
     std::string error;
     std::unique_ptr<Backend> b = MakeHeadlessBackendFromEnvironment(error);
-    if (!b) {
-      fprintf(stderr, "vorbex: %s\n", error.c_str());
-      exit(1);
-    }
+    if (!b) CannotStart(error);
     return b.release();
   }
-  const Candidate* c = FindCandidate(choice);
-  if (!c) NoBackend("PM_UI=" + choice + " is not a back end (headless, fltk or tty)");
-  std::string whyNot;
-  Backend* b = Start(*c, whyNot);
-  if (!b) NoBackend(whyNot);
-  return b;
+  return ChooseShowing(choice.c_str());
 }
 
 }  // namespace

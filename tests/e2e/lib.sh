@@ -70,6 +70,16 @@ expect_transcript() {  # expect_transcript EXPECTED-FILE
   fi
 }
 
+# expect_shown_transcript EXPECTED-FILE: the transcript of a run in a
+# window or a terminal is the headless one, but for the move lines, which
+# depend on the screen.
+expect_shown_transcript() {
+  if ! diff -u <(grep -v '^move ' "$1") <(normalised_transcript | grep -v '^move ') >"$T/diff"; then
+    fail "transcript differs from $(basename "$1") (move lines aside):"
+    cat "$T/diff" >&2
+  fi
+}
+
 has_line() {  # has_line FILE LINE: LINE is one whole line of FILE
   grep -qxF -- "$2" "$1"
 }

@@ -28,6 +28,8 @@ start() {
       "${TTY_LANG:-C.UTF-8}" "$OS2_ROOT" "$HELP" "$scale"
     if [ -n "${TTY_TERM-}" ]; then printf 'export TERM=%q\n' "$TTY_TERM"; fi
     printf 'unset PM_SCRIPT PM_TRANSCRIPT DISPLAY PM_UI\n'
+    # TRANSCRIPT=1: the window system's transcript, as under headless.
+    if [ -n "${TRANSCRIPT-}" ]; then printf 'export PM_TRANSCRIPT=%q\n' "$T/transcript"; fi
     # UI= (empty) leaves PM_UI unset: the program chooses.
     if [ -n "${UI-tty}" ]; then printf 'export PM_UI=%q\n' "${UI-tty}"; fi
   } > "$T/session.sh"
@@ -149,12 +151,13 @@ install)
   # the status line is seen during them.
   new_system
   printf 'an older backup\r\n' > "$C/CONFIG.001"
-  start 80 24 1
+  TRANSCRIPT=1 start 80 24 1
   keys Tab Down
   wait_for 'Status:- Ready' || fail "selecting the help path did not make the dialog Ready"
   keys Tab Enter
   wait_for 'Creating Folder object' 30 || fail "the status line was not seen during a pause"
   ended 0 60
+  expect_shown_transcript "$HERE/expected/full_install.transcript"
   LOG=$T/d/INSTALL/install.log
   check "a line on the shell's screen says how it ended and where the log is" \
     joined_screen_has "${FINISHED_LINE_RE}${LOG}\.\$"
@@ -195,7 +198,7 @@ uninstall_yes|uninstall_no)
   new_system
   run $'select 1002 C:\\OS2\\HELP\npress 1\n'
   has_line "$T/transcript" 'dismiss 1000 1' || { fail "the headless install did not finish"; finish; }
-  start 100 30
+  TRANSCRIPT=1 start 100 30
   wait_for 'Status:- Ready' || fail "the saved help path is not preselected"
   keys Tab Tab Tab Tab Enter  # entry field, list, Install, Cancel, Uninstall
   wait_for 'Warning: Uninstall Zedaved Odarer?' || fail "no uninstall question"
@@ -216,6 +219,7 @@ uninstall_yes|uninstall_no)
   unix_text "$T/d/INSTALL/install.log" > "$T/log"
   check "the log ends the uninstall" [ "$(tail -n 1 "$T/log")" = 'Uninstall ended successfully' ]
   if [ "$CASE" = uninstall_yes ]; then
+    expect_shown_transcript "$HERE/expected/uninstall_all.transcript"
     check "help file gone" [ -z "$(find "$C/OS2/HELP" -iname vorbex.hlp)" ]
     check "no file left in C:\\VORBEX" [ -z "$(find "$C/VORBEX" -type f)" ]
   else

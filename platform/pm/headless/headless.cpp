@@ -72,52 +72,15 @@ const char* Reason(InputResult r) {
 
 class Headless : public Backend {
  public:
-  Headless(std::vector<std::string> script, FILE* transcript, int w, int h)
-      : script_(std::move(script)), out_(transcript), screenW_(w), screenH_(h) {}
-  ~Headless() override {
-    if (out_) fclose(out_);
+  Headless(std::vector<std::string> script, std::shared_ptr<Transcript> transcript, int w, int h)
+      : script_(std::move(script)), out_(std::move(transcript)), screenW_(w), screenH_(h) {
+    out_->SetScripted();
   }
 
   int AvgCharWidth() const override { return 8; }
   int CharHeight() const override { return 16; }
   int ScreenWidth() const override { return screenW_; }
   int ScreenHeight() const override { return screenH_; }
-
-  void TextChanged(const Window& w) override {
-    Note([&] {
-      return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " + Text(w.text);
-    });
-  }
-  void EnableChanged(const Window& w) override {
-    Note([&] { return "enable " + Id(w) + (w.enabled ? " 1" : " 0"); });
-  }
-  void CheckChanged(const Window& w) override {
-    Note([&] { return "check " + Id(w) + " " + std::to_string(w.check); });
-  }
-  void ListCleared(const Window& w) override {
-    Note([&] { return "list " + Id(w) + " clear"; });
-  }
-  void ListInserted(const Window& w, int index) override {
-    const std::string& item = w.items.at(size_t(index));
-    Note([&] {
-      return "list " + Id(w) + " insert " + std::to_string(index) + " " + Text(item);
-    });
-  }
-  void ListSelected(const Window& w, int index) override {
-    Note([&] { return "list " + Id(w) + " select " + std::to_string(index); });
-  }
-  void Moved(const Window& w) override {
-    Note([&] { return "move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y); });
-  }
-  void Shown(const Window& w) override {
-    Note([&] { return "show " + Id(w); });
-  }
-  void Dismissed(const Window& w, ULONG result) override {
-    Note([&] { return "dismiss " + Id(w) + " " + std::to_string(result); });
-  }
-  void Slept(ULONG ms) override {
-    if (ms >= 100) Note([&] { return "sleep " + std::to_string(ms); });
-  }
 
   // The script's next action is there at once, so the message loop's short
   // wait between looks for input waits for nothing (the pauses a person
@@ -139,79 +102,24 @@ class Headless : public Backend {
     Take(*line, dialog);
   }
 
-  ULONG RunMessageBox(HWND, std::string_view text, std::string_view caption, ULONG style) override {
-    // The style in lower-case hexadecimal with "0x" when it is neither of the
-    // two kinds with a name of their own.
-    std::string kind;
-    if (style == (MB_OK | MB_ERROR)) {
-      kind = "error";
-    } else if (style == (MB_OKCANCEL | MB_WARNING)) {
-      kind = "warning";
-    } else {
-      char hex[16];
-      snprintf(hex, sizeof hex, "0x%x", unsigned(style));
-      kind = hex;
-    }
-    Write("box " + kind + " " + Text(caption));
-    Write("boxtext " + Text(text));
-
-    ULONG result;
+  // The transcript layer has written the box and its text, and writes the
+  // answer: the script gives it.
+  ULONG RunMessageBox(HWND, std::string_view, std::string_view caption, ULONG style) override {
     std::optional<std::string> line = PeekLine();
     bool affirmative;
     if (line && ParseAnswer(*line, affirmative)) {
       ++next_;
       Write("user " + EchoLine(*line));
-      result = BoxAnswer(style, affirmative);
-    } else {
-      Write("error expected \"answer ok\" or \"answer cancel\" for the box \"" + Text(caption) + "\", found " +
-            (line ? "\"" + EchoLine(*line) + "\"" : std::string("the end of the script")));
-      result = BoxAnswer(style, false);
+      return BoxAnswer(style, affirmative);
     }
-    Write(result == BoxAnswer(style, true) ? "answer ok" : "answer cancel");
-    return result;
-  }
-
-  void Exiting(int code) override {
-    if (exited_) return;
-    exited_ = true;
-    Write("exit " + std::to_string(code));
-    if (out_) {
-      fclose(out_);
-      out_ = nullptr;
-    }
+    Write("error expected \"answer ok\" or \"answer cancel\" for the box \"" +
+          TranscriptText(caption) + "\", found " +
+          (line ? "\"" + EchoLine(*line) + "\"" : std::string("the end of the script")));
+    return BoxAnswer(style, false);
   }
 
  private:
-  static std::string Id(const Window& w) { return std::to_string(w.id); }
-  // A text of the program (code-page text) as the transcript writes it:
-  // caret notation, in UTF-8.
-  static std::string Text(std::string_view text) { return codepage::ToUtf8(EncodeCaret(text)); }
-
-  // A change the transcript records: the line is made only when there is a
-  // transcript to write it to, so a run without one spends nothing on it.
-  template <typename MakeLine>
-  void Note(MakeLine makeLine) {
-    if (out_) Write(makeLine());
-  }
-
-  // One line, flushed at once so that a crash leaves what happened. A script
-  // line being acted on is written first, before anything it causes.
-  void Write(const std::string& line) {
-    FlushPending();
-    WriteRaw(line);
-  }
-  void FlushPending() {
-    if (!pending_) return;
-    std::string user = "user " + EchoLine(*pending_);
-    pending_.reset();
-    WriteRaw(user);
-  }
-  void WriteRaw(const std::string& line) {
-    if (!out_) return;
-    fputs(line.c_str(), out_);
-    fputc('\n', out_);
-    fflush(out_);
-  }
+  void Write(const std::string& line) { out_->Write(line); }
 
   // The next line that is not a comment or empty, left in place.
   std::optional<std::string> PeekLine() {
@@ -240,15 +148,17 @@ class Headless : public Backend {
     return up.empty() ? NULLHANDLE : up.back();
   }
 
+  // A script line being acted on is written first, before anything it
+  // causes; one that is refused is written as ignored instead.
   template <typename Action>
   void Act(const std::string& line, Action action) {
-    pending_ = line;
+    out_->SetPending("user " + EchoLine(line));
     InputResult r = action();
     if (r == InputResult::Done) {
-      FlushPending();  // when the action caused nothing that was written
+      out_->FlushPending();  // when the action caused nothing that was written
       return;
     }
-    pending_.reset();
+    out_->DropPending();
     Write(std::string("ignored ") + Reason(r) + " " + EchoLine(line));
   }
 
@@ -303,11 +213,9 @@ class Headless : public Backend {
 
   std::vector<std::string> script_;
   size_t next_ = 0;
-  FILE* out_;
+  std::shared_ptr<Transcript> out_;
   int screenW_, screenH_;
-  std::optional<std::string> pending_;
   int idlePolls_ = 0;
-  bool exited_ = false;
 };
 
 bool IsUtf8(std::string_view s) {
@@ -362,46 +270,6 @@ bool ReadScript(const std::string& path, std::vector<std::string>& lines, std::s
 
 }  // namespace
 
-std::string EncodeCaret(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '^') {
-      out += "^^";
-    } else if (u < 0x20 && u != 0x1E) {
-      out += '^';
-      out += char(u + 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string DecodeCaret(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '^' && i + 1 < text.size()) {
-      char n = text[i + 1];
-      if (n == '^') {
-        out += '^';
-        ++i;
-        continue;
-      }
-      if (n >= '@' && n <= '_') {
-        out += char(n - 0x40);
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
-}
-
 bool ParseScreenSize(std::string_view text, int& width, int& height) {
   size_t x = text.find('x');
   if (x == std::string_view::npos) return false;
@@ -426,16 +294,10 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const std::string& scriptPath,
   }
   std::vector<std::string> script;
   if (!scriptPath.empty() && !ReadScript(scriptPath, script, error)) return nullptr;
-  FILE* transcript = nullptr;
-  if (!transcriptPath.empty()) {
-    transcript = fopen(transcriptPath.c_str(), "we");
-    if (!transcript) {
-      error =
-          "cannot create the transcript " + transcriptPath + " (PM_TRANSCRIPT): " + strerror(errno);
-      return nullptr;
-    }
-  }
-  return std::make_unique<Headless>(std::move(script), transcript, screenW, screenH);
+  std::shared_ptr<Transcript> transcript = OpenTranscript(transcriptPath, error);
+  if (!transcript) return nullptr;
+  return WithTranscript(
+      std::make_unique<Headless>(std::move(script), transcript, screenW, screenH), transcript);
 }
 
 std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment(std::string& error) {

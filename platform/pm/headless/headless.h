@@ -1,7 +1,8 @@
 // The headless back end: no screen; the user's actions come from a script
-// file and what a person would have seen and done goes to a transcript file,
-// one line each. The formats are a public interface (unattended installs and
-// the end-to-end tests rely on them):
+// file, and the transcript layer (transcript.h) writes what a person would
+// have seen and done, with the script's lines as the user lines. The formats
+// are a public interface (unattended installs and the end-to-end tests rely
+// on them):
 //
 //   script (PM_SCRIPT), one action a line, '#' starts a comment line:
 //     select ID TEXT | type ID TEXT | check ID 0|1 | press ID | key esc |
@@ -34,16 +35,9 @@
 #include <string_view>
 
 #include "platform/pm/backend.h"
+#include "platform/pm/transcript.h"
 
 namespace pm {
-
-// Caret notation. Encoding writes every character below 0x20 as '^' and the
-// character plus 0x40, and '^' as "^^" -- except 0x1E, whose caret form would
-// be "^^" too: it is left as it stands so that every text reads back as it
-// was. Decoding turns "^^" into '^', '^' and one of '@' .. '_' into the
-// control character, and keeps any other '^' as it is.
-std::string EncodeCaret(std::string_view text);
-std::string DecodeCaret(std::string_view text);
 
 // PM_SCREEN's form "WxH" with both numbers positive.
 bool ParseScreenSize(std::string_view text, int& width, int& height);

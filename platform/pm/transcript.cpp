@@ -1,0 +1,225 @@
+#include "platform/pm/transcript.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/codepage.h"
+#include "platform/pm/window.h"
+
+namespace pm {
+namespace {
+
+// The transcript of the layer in use, for the person's actions, which reach
+// the window system from whatever back end took them.
+Transcript* active = nullptr;
+
+std::string Id(const Window& w) { return std::to_string(w.id); }
+
+class TranscriptLayer : public Backend {
+ public:
+  TranscriptLayer(std::unique_ptr<Backend> inner, std::shared_ptr<Transcript> transcript)
+      : inner_(std::move(inner)), out_(std::move(transcript)) {
+    active = out_.get();
+  }
+  ~TranscriptLayer() override {
+    if (active == out_.get()) active = nullptr;
+  }
+
+  int AvgCharWidth() const override { return inner_->AvgCharWidth(); }
+  int CharHeight() const override { return inner_->CharHeight(); }
+  int ScreenWidth() const override { return inner_->ScreenWidth(); }
+  int ScreenHeight() const override { return inner_->ScreenHeight(); }
+
+  void Created(const Window& w) override { inner_->Created(w); }
+  void Destroyed(const Window& w) override { inner_->Destroyed(w); }
+
+  void TextChanged(const Window& w) override {
+    Note([&] {
+      return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " +
+             TranscriptText(w.text);
+    });
+    inner_->TextChanged(w);
+  }
+  void EnableChanged(const Window& w) override {
+    Note([&] { return "enable " + Id(w) + (w.enabled ? " 1" : " 0"); });
+    inner_->EnableChanged(w);
+  }
+  void CheckChanged(const Window& w) override {
+    Note([&] { return "check " + Id(w) + " " + std::to_string(w.check); });
+    inner_->CheckChanged(w);
+  }
+  void ListCleared(const Window& w) override {
+    Note([&] { return "list " + Id(w) + " clear"; });
+    inner_->ListCleared(w);
+  }
+  void ListInserted(const Window& w, int index) override {
+    Note([&] {
+      return "list " + Id(w) + " insert " + std::to_string(index) + " " +
+             TranscriptText(w.items.at(size_t(index)));
+    });
+    inner_->ListInserted(w, index);
+  }
+  void ListSelected(const Window& w, int index) override {
+    Note([&] { return "list " + Id(w) + " select " + std::to_string(index); });
+    inner_->ListSelected(w, index);
+  }
+  void Moved(const Window& w) override {
+    Note([&] { return "move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y); });
+    inner_->Moved(w);
+  }
+  void Shown(const Window& w) override {
+    Note([&] { return "show " + Id(w); });
+    inner_->Shown(w);
+  }
+  void Hidden(const Window& w) override { inner_->Hidden(w); }
+  void Dismissed(const Window& w, ULONG result) override {
+    Note([&] { return "dismiss " + Id(w) + " " + std::to_string(result); });
+    inner_->Dismissed(w, result);
+  }
+  void Slept(ULONG ms) override {
+    if (ms >= 100) Note([&] { return "sleep " + std::to_string(ms); });
+    inner_->Slept(ms);
+  }
+  bool WaitForInput(ULONG ms) override { return inner_->WaitForInput(ms); }
+  void PollInput() override { inner_->PollInput(); }
+
+  ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
+                      ULONG style) override {
+    if (out_->on()) {
+      // The style in lower-case hexadecimal with "0x" when it is neither of
+      // the two kinds with a name of their own.
+      std::string kind;
+      if (style == (MB_OK | MB_ERROR)) {
+        kind = "error";
+      } else if (style == (MB_OKCANCEL | MB_WARNING)) {
+        kind = "warning";
+      } else {
+        char hex[16];
+        snprintf(hex, sizeof hex, "0x%x", unsigned(style));
+        kind = hex;
+      }
+      out_->Write("box " + kind + " " + TranscriptText(caption));
+      out_->Write("boxtext " + TranscriptText(text));
+    }
+    ULONG result = inner_->RunMessageBox(owner, text, caption, style);
+    if (out_->on()) {
+      const char* answer = result == BoxAnswer(style, true) ? "answer ok" : "answer cancel";
+      if (!out_->scripted()) out_->Write(std::string("user ") + answer);
+      out_->Write(answer);
+    }
+    return result;
+  }
+
+  void Exiting(int code) override {
+    if (!exited_) {
+      exited_ = true;
+      if (out_->on()) out_->Write("exit " + std::to_string(code));
+      out_->Close();
+    }
+    inner_->Exiting(code);
+  }
+
+ private:
+  // The line is made only when there is a transcript to write it to, so a
+  // run without one spends nothing on it.
+  template <typename MakeLine>
+  void Note(MakeLine makeLine) {
+    if (out_->on()) out_->Write(makeLine());
+  }
+
+  std::unique_ptr<Backend> inner_;
+  std::shared_ptr<Transcript> out_;
+  bool exited_ = false;
+};
+
+}  // namespace
+
+std::string EncodeCaret(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '^') {
+      out += "^^";
+    } else if (u < 0x20 && u != 0x1E) {
+      out += '^';
+      out += char(u + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeCaret(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '^' && i + 1 < text.size()) {
+      char n = text[i + 1];
+      if (n == '^') {
+        out += '^';
+        ++i;
+        continue;
+      }
+      if (n >= '@' && n <= '_') {
+        out += char(n - 0x40);
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string TranscriptText(std::string_view text) { return codepage::ToUtf8(EncodeCaret(text)); }
+
+void Transcript::Write(std::string_view line) {
+  FlushPending();
+  WriteRaw(line);
+}
+
+void Transcript::FlushPending() {
+  if (!pending_) return;
+  std::string user = std::move(*pending_);
+  pending_.reset();
+  WriteRaw(user);
+}
+
+void Transcript::WriteRaw(std::string_view line) {
+  if (!out_) return;
+  fwrite(line.data(), 1, line.size(), out_);
+  fputc('\n', out_);
+  fflush(out_);
+}
+
+void Transcript::Close() {
+  if (out_) fclose(out_);
+  out_ = nullptr;
+}
+
+std::shared_ptr<Transcript> OpenTranscript(const std::string& path, std::string& error) {
+  FILE* out = nullptr;
+  if (!path.empty()) {
+    out = fopen(path.c_str(), "we");
+    if (!out) {
+      error = "cannot create the transcript " + path + " (PM_TRANSCRIPT): " + strerror(errno);
+      return nullptr;
+    }
+  }
+  return std::make_shared<Transcript>(out);
+}
+
+std::unique_ptr<Backend> WithTranscript(std::unique_ptr<Backend> inner,
+                                        std::shared_ptr<Transcript> transcript) {
+  return std::make_unique<TranscriptLayer>(std::move(inner), std::move(transcript));
+}
+
+void NoteUserAction(std::string_view line) {
+  if (!active || !active->on() || active->scripted()) return;
+  active->Write("user " + std::string(line));
+}
+
+}  // namespace pm
