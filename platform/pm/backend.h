@@ -63,6 +63,42 @@ class Backend {
   virtual void Exiting(int /*code*/) {}
 };
 
+// Passes everything on to inner, which it does not own: the base of a back
+// end laid over another (the transcript, test recorders), which overrides
+// only what it adds to.
+class ForwardingBackend : public Backend {
+ public:
+  explicit ForwardingBackend(Backend& inner) : inner_(inner) {}
+  int AvgCharWidth() const override { return inner_.AvgCharWidth(); }
+  int CharHeight() const override { return inner_.CharHeight(); }
+  int ScreenWidth() const override { return inner_.ScreenWidth(); }
+  int ScreenHeight() const override { return inner_.ScreenHeight(); }
+  void FitDialog(int cx, int cy) override { inner_.FitDialog(cx, cy); }
+  void Created(const Window& w) override { inner_.Created(w); }
+  void Destroyed(const Window& w) override { inner_.Destroyed(w); }
+  void TextChanged(const Window& w) override { inner_.TextChanged(w); }
+  void EnableChanged(const Window& w) override { inner_.EnableChanged(w); }
+  void CheckChanged(const Window& w) override { inner_.CheckChanged(w); }
+  void ListCleared(const Window& w) override { inner_.ListCleared(w); }
+  void ListInserted(const Window& w, int i) override { inner_.ListInserted(w, i); }
+  void ListSelected(const Window& w, int i) override { inner_.ListSelected(w, i); }
+  void Moved(const Window& w) override { inner_.Moved(w); }
+  void Shown(const Window& w) override { inner_.Shown(w); }
+  void Hidden(const Window& w) override { inner_.Hidden(w); }
+  void Dismissed(const Window& w, ULONG r) override { inner_.Dismissed(w, r); }
+  void Slept(ULONG ms) override { inner_.Slept(ms); }
+  bool WaitForInput(ULONG ms) override { return inner_.WaitForInput(ms); }
+  void PollInput() override { inner_.PollInput(); }
+  ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
+                      ULONG style) override {
+    return inner_.RunMessageBox(owner, text, caption, style);
+  }
+  void Exiting(int code) override { inner_.Exiting(code); }
+
+ private:
+  Backend& inner_;
+};
+
 // The back end in use, created on first need. PM_UI names it (headless,
 // fltk, tty); unset, the first candidate that can start is taken, in this
 // order: fltk when DISPLAY is set (and its libraries load and the display

@@ -15,73 +15,69 @@ Transcript* active = nullptr;
 
 std::string Id(const Window& w) { return std::to_string(w.id); }
 
-class TranscriptLayer : public Backend {
+// The inner back end, owned by the layer and made before the forwarding
+// base that refers to it.
+struct OwnedInner {
+  std::unique_ptr<Backend> inner;
+};
+
+class TranscriptLayer : private OwnedInner, public ForwardingBackend {
  public:
   TranscriptLayer(std::unique_ptr<Backend> inner, std::shared_ptr<Transcript> transcript)
-      : inner_(std::move(inner)), out_(std::move(transcript)) {
+      : OwnedInner{std::move(inner)}, ForwardingBackend(*OwnedInner::inner),
+        out_(std::move(transcript)) {
     active = out_.get();
   }
   ~TranscriptLayer() override {
     if (active == out_.get()) active = nullptr;
   }
 
-  int AvgCharWidth() const override { return inner_->AvgCharWidth(); }
-  int CharHeight() const override { return inner_->CharHeight(); }
-  int ScreenWidth() const override { return inner_->ScreenWidth(); }
-  int ScreenHeight() const override { return inner_->ScreenHeight(); }
-
-  void Created(const Window& w) override { inner_->Created(w); }
-  void Destroyed(const Window& w) override { inner_->Destroyed(w); }
-
   void TextChanged(const Window& w) override {
     Note([&] {
       return (w.cls == WindowClass::Frame ? "title " : "text ") + Id(w) + " " +
              TranscriptText(w.text);
     });
-    inner_->TextChanged(w);
+    ForwardingBackend::TextChanged(w);
   }
   void EnableChanged(const Window& w) override {
     Note([&] { return "enable " + Id(w) + (w.enabled ? " 1" : " 0"); });
-    inner_->EnableChanged(w);
+    ForwardingBackend::EnableChanged(w);
   }
   void CheckChanged(const Window& w) override {
     Note([&] { return "check " + Id(w) + " " + std::to_string(w.check); });
-    inner_->CheckChanged(w);
+    ForwardingBackend::CheckChanged(w);
   }
   void ListCleared(const Window& w) override {
     Note([&] { return "list " + Id(w) + " clear"; });
-    inner_->ListCleared(w);
+    ForwardingBackend::ListCleared(w);
   }
   void ListInserted(const Window& w, int index) override {
     Note([&] {
       return "list " + Id(w) + " insert " + std::to_string(index) + " " +
              TranscriptText(w.items.at(size_t(index)));
     });
-    inner_->ListInserted(w, index);
+    ForwardingBackend::ListInserted(w, index);
   }
   void ListSelected(const Window& w, int index) override {
     Note([&] { return "list " + Id(w) + " select " + std::to_string(index); });
-    inner_->ListSelected(w, index);
+    ForwardingBackend::ListSelected(w, index);
   }
   void Moved(const Window& w) override {
     Note([&] { return "move " + Id(w) + " " + std::to_string(w.x) + " " + std::to_string(w.y); });
-    inner_->Moved(w);
+    ForwardingBackend::Moved(w);
   }
   void Shown(const Window& w) override {
     Note([&] { return "show " + Id(w); });
-    inner_->Shown(w);
+    ForwardingBackend::Shown(w);
   }
-  void Hidden(const Window& w) override { inner_->Hidden(w); }
   void Dismissed(const Window& w, ULONG result) override {
     Note([&] { return "dismiss " + Id(w) + " " + std::to_string(result); });
-    inner_->Dismissed(w, result);
+    ForwardingBackend::Dismissed(w, result);
   }
   void Slept(ULONG ms) override {
     if (ms >= 100) Note([&] { return "sleep " + std::to_string(ms); });
-    inner_->Slept(ms);
+    ForwardingBackend::Slept(ms);
   }
-  bool WaitForInput(ULONG ms) override { return inner_->WaitForInput(ms); }
-  void PollInput() override { inner_->PollInput(); }
 
   ULONG RunMessageBox(HWND owner, std::string_view text, std::string_view caption,
                       ULONG style) override {
@@ -101,7 +97,7 @@ class TranscriptLayer : public Backend {
       out_->Write("box " + kind + " " + TranscriptText(caption));
       out_->Write("boxtext " + TranscriptText(text));
     }
-    ULONG result = inner_->RunMessageBox(owner, text, caption, style);
+    ULONG result = ForwardingBackend::RunMessageBox(owner, text, caption, style);
     if (out_->on()) {
       const char* answer = result == BoxAnswer(style, true) ? "answer ok" : "answer cancel";
       if (!out_->scripted()) out_->Write(std::string("user ") + answer);
@@ -116,7 +112,7 @@ class TranscriptLayer : public Backend {
       if (out_->on()) out_->Write("exit " + std::to_string(code));
       out_->Close();
     }
-    inner_->Exiting(code);
+    ForwardingBackend::Exiting(code);
   }
 
  private:
@@ -127,7 +123,6 @@ class TranscriptLayer : public Backend {
     if (out_->on()) out_->Write(makeLine());
   }
 
-  std::unique_ptr<Backend> inner_;
   std::shared_ptr<Transcript> out_;
   bool exited_ = false;
 };

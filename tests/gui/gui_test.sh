@@ -601,6 +601,33 @@ longpath)
   wait_exit
   ;;
 
+transcript)
+  # PM_TRANSCRIPT with the window: an install and an uninstall done by
+  # clicks write the lines a headless run of the same actions writes (the
+  # end-to-end tests' expected transcripts), but for the move lines.
+  start_xvfb
+  HELP='C:\OS2\HELP;' new_system
+  expected=$HERE/../e2e/expected
+  same_as_headless() {  # same_as_headless EXPECTED TRANSCRIPT
+    diff -u <(grep -v '^move ' "$1") \
+      <(sed -E 's/^text 1001 .+$/text 1001 <read-me>/' "$2" | grep -v '^move ') >&2 ||
+      fail "the window's transcript differs from $(basename "$1") (move lines aside)"
+  }
+  start_installer PM_TRANSCRIPT="$T/install.transcript"
+  click_help_row 0
+  sleep 0.3
+  click_control 1                  # Install
+  wait_exit
+  [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+  same_as_headless "$expected/full_install.transcript" "$T/install.transcript"
+  start_installer PM_TRANSCRIPT="$T/uninstall.transcript"
+  click_control 1005               # Uninstall
+  answer_boxes click_box_button 0 2  # OK
+  wait_exit
+  [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+  same_as_headless "$expected/uninstall_all.transcript" "$T/uninstall.transcript"
+  ;;
+
 *)
   fail "unknown case"
   ;;
