@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch.h"
 #include "tools/rc/script.h"
 
 namespace {
@@ -17,9 +18,7 @@ namespace {
 const std::string& ScratchDir() {
   // Never destroyed: the cleanup below runs at exit and still needs it.
   static const std::string& dir = *new std::string([] {
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rcfuzz-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) abort();
+    std::string tmpl = fuzz_support::MakeScratchDir("rcfuzz");
     std::FILE* f = std::fopen((tmpl + "/data.bin").c_str(), "wb");
     if (f == nullptr) abort();
     std::fputs("ICO1", f);
@@ -41,10 +40,7 @@ struct Cleanup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = ScratchDir() + "/s.rc";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
-  std::fclose(f);
+  fuzz_support::Overwrite(path, data, size);
   try {
     rc::Compiled compiled = rc::CompileScript(path, {ScratchDir()});
     (void)compiled;

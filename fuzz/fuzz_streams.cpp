@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_system.h"
+#include "fuzz/scratch.h"
 #include "platform/os2.h"
 
 namespace {
@@ -45,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The emulated system's working directory is not needed here.
   test_support::TempSystem& system =
-      fuzz_support::System(fuzz_support::WorkingDir::kHost, [](test_support::TempSystem&) {});
+      fuzz_support::System(fuzz_support::WorkingDir::kHost,
+                           [](test_support::TempSystem& s) { s.WriteFile("C:\\F.TXT", ""); });
   uint8_t pick = data[0];
   std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
-  system.WriteFile("C:\\F.TXT", file);
+  fuzz_support::Overwrite(system.Host("C:\\F.TXT"), data + 1, size - 1);
 
   bool ok = false;
   std::string text = ReadAll("r", pick, file.size(), ok);

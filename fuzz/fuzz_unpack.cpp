@@ -7,9 +7,8 @@
 //    at its path: nothing partial poses as a member;
 //  - a command that succeeds wrote every member, each as the last member of
 //    its path decodes, and none that cannot be decoded.
-// Flushes cost most of each run: preload bench/skip_flushes.c (built with
-// -DVORBEX_BENCH=ON) to fuzz faster; what is checked does not depend on
-// them.
+// Its flushes are skipped (bench/skip_flushes.c is linked in): they cost
+// most of each run, and what is checked does not depend on them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch.h"
 #include "pack/host_place.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
@@ -32,12 +32,7 @@ namespace {
 
 // A scratch folder for the process, removed when it ends.
 const std::string& Scratch() {
-  static const std::string dir = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-unpack-XXXXXX";
-    if (!mkdtemp(t.data())) __builtin_trap();
-    return t;
-  }();
+  static const std::string dir = fuzz_support::MakeScratchDir("fuzz-unpack");
   static const bool removedAtExit = [] {
     return std::atexit([] { std::filesystem::remove_all(Scratch()); }) == 0;
   }();
@@ -62,10 +57,7 @@ std::map<std::string, std::string> Files(const std::string& root) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string packFile = Scratch() + "/in.pk@";
   const std::string root = Scratch() + "/tree";
-  {
-    std::ofstream(packFile, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                    std::streamsize(size));
-  }
+  fuzz_support::Overwrite(packFile, data, size);
   std::filesystem::remove_all(root);
   if (mkdir(root.c_str(), 0777) != 0) __builtin_trap();
 
