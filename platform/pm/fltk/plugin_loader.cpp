@@ -28,8 +28,8 @@ namespace {
 using CreateFunction = Backend* (*)(std::string& whyNot);
 
 // Opens the image as a shared object: from a memory file through /proc
-// where both are there, else from a temporary file that is removed as soon
-// as it is open. Null with whyNot filled when neither works.
+// where both are there, else from a temporary file in a private folder,
+// both removed as soon as it is open. Null with whyNot filled when neither works.
 void* OpenImage(std::string& whyNot) {
   const unsigned char* image = vorbex_fltk_plugin_start;
   const size_t size = static_cast<size_t>(vorbex_fltk_plugin_end - vorbex_fltk_plugin_start);
@@ -44,17 +44,30 @@ void* OpenImage(std::string& whyNot) {
     }
   }
 
-  const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vorbex-fltk-XXXXXX";
-  UniqueFd file(mkostemp(path.data(), O_CLOEXEC));
-  if (file.get() < 0 || host_io::WriteAll(file.get(), image, size) != 0) {
-    whyNot = "cannot write the window back end to " + path + ": " + strerror(errno);
-    if (file.get() >= 0) unlink(path.c_str());
+  // No memory file: a file in a folder of our own (mkdtemp makes it 0700),
+  // so that nobody else can put another object in its place between the
+  // write and the open, whatever the permissions of TMPDIR. Both go as soon
+  // as the object is open.
+  const char* tmp = getenv("TMPDIR");
+  const std::string base = tmp && *tmp ? tmp : "/tmp";
+  std::string dir = base + "/vorbex-fltk-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    whyNot = "cannot make a private folder for the window back end in " + base + ": " + strerror(errno);
     return nullptr;
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) whyNot = dlerror();
+  const std::string path = dir + "/vorbex-fltk.so";
+  void* handle = nullptr;
+  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500));
+  int error = file.get() < 0 ? errno : host_io::WriteAll(file.get(), image, size);
+  if (error == 0 && close(file.Release()) != 0) error = errno;
+  if (error != 0) {
+    whyNot = "cannot write the window back end to " + path + ": " + strerror(error);
+  } else {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) whyNot = dlerror();
+  }
   unlink(path.c_str());
+  rmdir(dir.c_str());
   return handle;
 }
 
