@@ -23,7 +23,7 @@ rcbin=$(find "$P/bin" -name '*rc' -type f | head -1)
 if readelf -S "$P/bin/vorbex-install" | grep -q '\.symtab'; then
   fail "cmake --install --strip left a symbol table in vorbex-install"
 fi
-check "the stripped installer keeps its resources" "$rcbin" --list "$P/bin/vorbex-install"
+check "the stripped installer keeps its resources" sh -c "\"$rcbin\" --list \"$P/bin/vorbex-install\" >/dev/null"
 
 # Every file the kit's script names is in the kit.
 K=$P/share/vorbex
@@ -32,7 +32,7 @@ for f in install.rc dialog_ids.h vorbex.ico readme.txt vorbex-install-unbound \
   check "the kit holds $f" [ -s "$K/$f" ]
 done
 check "the kit's unbound installer runs" [ -x "$K/vorbex-install-unbound" ]
-for d in README.md UNATTENDED.md examples/install.script examples/uninstall.script \
+for d in README.md UNATTENDED.md AUTHORING.md examples/install.script examples/uninstall.script \
          examples/ansible/site.yml; do
   check "share/doc/vorbex holds $d" [ -s "$P/share/doc/vorbex/$d" ]
 done
@@ -43,10 +43,8 @@ cp -r "$K" "$T/author/kit"
 (cd "$T/author/kit" && "$rcbin" install.rc vorbex-install-unbound my-install) ||
   fail "rc did not bind the kit in a copy of its folder"
 I=$T/author/kit/my-install
-check "the bound installer lists its resources" "$rcbin" --list "$I"
-if "$rcbin" --help 2>&1 | grep -q -- '--check'; then
-  check "rc --check accepts the kit's installer" "$rcbin" --check "$I"
-fi
+check "the bound installer lists its resources" sh -c "\"$rcbin\" --list \"$I\" >/dev/null"
+check "rc --check accepts the kit's installer" sh -c "\"$rcbin\" --check \"$I\" >/dev/null"
 mkdir -p "$T/run"
 printf 'select 1002 C:\\OS2\\HELP\npress 1\nanswer ok\nanswer ok\nanswer ok\n' > "$T/run/install.script"
 status=0
