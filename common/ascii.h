@@ -1,6 +1,8 @@
-// ASCII case folding for OS/2 names. The file systems, the profile and the
-// desktop compare names ignoring the case of A-Z only; other bytes (code
-// page characters included) compare as they are, whatever the host locale.
+// ASCII case folding: the profile, the desktop, the command interpreter and
+// the installer's own comparisons (CONFIG.SYS statements, directories) fold
+// A-Z only; other bytes (code page characters included) compare as they
+// are, whatever the host locale. The file system finds names through the
+// code page's case map instead (common/codepage.h).
 #pragma once
 
 #include <cstddef>

@@ -41,4 +41,16 @@ run $'type 300 C:\\Ωmega\npress 2\n'
 check "the line is ignored for its character" has_line "$T/transcript" 'ignored codepage type 300 C:\Ωmega'
 check "nothing made" [ -z "$(find "$C" -maxdepth 1 -iname '*mega')" ]
 
+# Code page 437: ü is 0x81 there too, Ø is not in it; ¢ is 0x9B, where 850
+# has ø.
+CASE="code page 437"
+new_system
+export OS2_CODEPAGE=437
+run $'select 1002 C:\\OS2\\HELP\ntype 300 C:\\Ørsted\ntype 300 C:\\¢ent\ntype 302 C:\\¢ent\\NELKA\npress 1\nanswer ok\n'
+check "Ø is ignored for its character" has_line "$T/transcript" 'ignored codepage type 300 C:\Ørsted'
+check "finished" has_line "$T/transcript" 'dismiss 1000 1'
+check "the folder has its UTF-8 name" [ -n "$(find "$C/¢ent" -maxdepth 1 -iname vorbex.exe)" ]
+check "CONFIG.SYS holds 437's 0x9B for ¢" grep -qF $'C:\\\x9bent;' "$C/CONFIG.SYS"
+unset OS2_CODEPAGE
+
 finish
