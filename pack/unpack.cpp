@@ -198,7 +198,8 @@ int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t 
 std::string ReadHostFileError(int e, uint64_t limit) {
   if (e == EISDIR) return "is a directory";
   if (e == kNotRegularFile) return "is not a regular file";
-  if (e == EFBIG && limit != UINT64_MAX) return "is larger than " + std::to_string(limit) + " bytes";
+  if (e == EFBIG && limit != UINT64_MAX)
+    return "is larger than " + std::to_string(limit) + " bytes";
   return std::strerror(e);
 }
 
@@ -454,6 +455,335 @@ const char* UnpackUsage() {
   return text.c_str();
 }
 
+namespace {
+
+// A file member that fits in a window goes through the workers: decoded
+// ahead (within bounds), then placed in pack order, then written and
+// flushed by a worker; a larger one is decoded in place a window at a time.
+bool FitsWindow(const Member& m) {
+  return !(m.attributes & kAttrDirectory) && m.SizeKnown() &&
+         m.statedSize <= kWindowSize - kLzwDecodeRoom;
+}
+
+// The look-ahead over the chosen members and its three bounds: no more than
+// kAheadFiles members past the one being placed, no more than kHeldBytes of
+// decoded data held (of the members decoded ahead, and of the placed ones
+// whose files are not known to be written yet), and the end of the list.
+// It owns the jobs decoded ahead and the workers, these declared last so
+// that they are gone before the jobs they work on.
+class Scheduler {
+ public:
+  // Before the first Advance: the members the command unpacks, in order.
+  void Start(const Reader& reader, const std::vector<const Member*>& chosen) {
+    reader_ = &reader;
+    chosen_ = &chosen;
+    workers_.SetLimit(FileWorkers::ThreadsFor(static_cast<size_t>(std::count_if(
+        chosen.begin(), chosen.end(), [](const Member* m) { return FitsWindow(*m); }))));
+    ahead_.resize(chosen.size());
+  }
+
+  // Before member i is placed: makes room by waiting for the oldest writes
+  // (done here when no worker has begun them), then queues the decoding of
+  // the members ahead that the bounds allow.
+  void Advance(size_t i) {
+    while (heldBytes_ >= kHeldBytes && !unwritten_.empty()) {
+      workers_.Wait(*unwritten_.front(), FileJob::Stage::kWrite);
+      heldBytes_ -= unwritten_.front()->member->statedSize;
+      unwritten_.pop_front();
+    }
+    const std::vector<const Member*>& chosen = *chosen_;
+    while (scheduled_ < chosen.size() && scheduled_ - i < kAheadFiles && heldBytes_ < kHeldBytes) {
+      const Member& a = *chosen[scheduled_];
+      if (FitsWindow(a)) {
+        // Kept before it is queued, so that it outlives the queue whatever
+        // happens.
+        ahead_[scheduled_] = std::make_unique<FileJob>();
+        FileJob& job = *ahead_[scheduled_];
+        job.reader = reader_;
+        job.member = &a;
+        heldBytes_ += a.statedSize;
+        workers_.Queue(job, FileJob::Stage::kDecode);
+      }
+      ++scheduled_;
+    }
+  }
+
+  // Member i's job when it was decoded ahead; null for a member placed in
+  // place (a directory, or a file that does not fit a window).
+  std::unique_ptr<FileJob> TakeAhead(size_t i) { return std::move(ahead_[i]); }
+
+  // A placed job (the batch owns it now): its data stays held until its
+  // file is written.
+  void Placed(FileJob& job) {
+    unwritten_.push_back(&job);
+    workers_.Queue(job, FileJob::Stage::kWrite);
+  }
+
+  // The batch is about to be committed, which writes every placed file and
+  // drops their jobs.
+  void Committing() {
+    for (const FileJob* job : unwritten_) heldBytes_ -= job->member->statedSize;
+    unwritten_.clear();
+  }
+
+  FileWorkers& workers() { return workers_; }
+
+ private:
+  static constexpr size_t kAheadFiles = 256;
+  static constexpr size_t kHeldBytes = size_t{8} << 20;
+
+  const Reader* reader_ = nullptr;
+  const std::vector<const Member*>* chosen_ = nullptr;
+  size_t scheduled_ = 0;
+  size_t heldBytes_ = 0;
+  std::deque<FileJob*> unwritten_;
+  std::vector<std::unique_ptr<FileJob>> ahead_;  // a member's job while it is decoded ahead
+  FileWorkers workers_;
+};
+
+// One run of the command once its words are parsed. Files are committed in
+// batches; whatever ends the command first commits the files completed
+// before it. A step that ends the command gives its exit code; nullopt goes
+// on.
+class Unpacker {
+ public:
+  Unpacker(const Options& options, UnpackPlace& place, const UnpackOutput& output)
+      : options_(options), place_(place), output_(output) {}
+
+  int Run() {
+    std::string packHost;
+    if (!place_.FindPack(options_.pack, packHost, failure_)) {
+      return Fail(output_, failure_.code, failure_.message);
+    }
+    // Read as needed, so that memory does not grow with the pack. Without
+    // O_NONBLOCK, opening a FIFO would wait for a writer; only a regular
+    // file is a pack (the system refuses a directory with 5, as it does any
+    // other file it cannot read as one).
+    const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!packFd) return CannotRead(errno);
+    if (struct stat st; fstat(packFd.get(), &st) != 0) {
+      return CannotRead(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      return Fail(output_, rc::kAccessDenied,
+                  "cannot read the pack file " + options_.pack + ": " +
+                      ReadHostFileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile));
+    }
+    try {
+      reader_.emplace(packFd.get());
+      if (std::optional<int> ended = ChooseAndCheck()) return *ended;
+      if (!place_.OpenTarget(options_.target, tree_, failure_)) {
+        return Fail(output_, failure_.code, failure_.message);
+      }
+      if (std::optional<int> ended = PlaceAll()) return *ended;
+      if (int c = Commit()) return c;
+    } catch (const FormatError& e) {
+      if (int c = Commit()) return c;
+      return FailFormat(output_, options_.pack, e);
+    } catch (const ReadError& e) {
+      if (int c = Commit()) return c;
+      return CannotRead(e.err());
+    } catch (const std::bad_alloc&) {
+      if (int c = Commit()) return c;
+      return Fail(output_, rc::kNotEnoughMemory,
+                  options_.pack + ": not enough memory to unpack it");
+    }
+    return rc::kOk;
+  }
+
+ private:
+  // The decoding buffers and the part writer of the members placed in place.
+  struct InPlace {
+    DecodeBuffer window{kWindowSize}, other{kWindowSize};
+    PartWriter writer;
+  };
+
+  int CannotRead(int e) {
+    return Fail(output_, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
+                "cannot read the pack file " + options_.pack + ": " + std::strerror(e));
+  }
+
+  // Writes the placed files and renames them over their targets; 0 or the
+  // code of the write that failed.
+  int Commit() {
+    scheduler_.Committing();
+    std::vector<CommitBatch::Done> done;
+    std::string failed;
+    const int e = batch_.Commit(scheduler_.workers(), done, failed);
+    if (output_.verbose) {
+      for (const CommitBatch::Done& d : done) {
+        std::fprintf(output_.out, "%s -> %s\n", Shown(d.stored, output_.hostText).c_str(),
+                     d.display.c_str());
+      }
+    }
+    if (e) {
+      return Fail(output_, WriteFailureCode(e), "cannot write " + failed + ": " + std::strerror(e));
+    }
+    return rc::kOk;
+  }
+
+  int FailAfterCommit(int code, const std::string& message) {
+    if (int c = Commit()) return c;
+    return Fail(output_, code, message);
+  }
+
+  static Failure CannotReplace(int c, const std::string& display) {
+    return Failure{
+        c, "cannot replace " + display +
+               (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
+  }
+
+  // The members that /N: takes (all without it), listed for /SHOW, and
+  // their stored paths checked before anything is written.
+  std::optional<int> ChooseAndCheck() {
+    // The name sought in the code page; one the page cannot write names no
+    // member.
+    std::string member = options_.member;
+    if (output_.hostText && !codepage::FromUtf8(options_.member, member)) member.clear();
+    for (const Member& m : reader_->members()) {
+      if (!options_.haveMember ||
+          (!member.empty() && codepage::EqualIgnoreCase(LastComponent(m.storedPath), member))) {
+        chosen_.push_back(&m);
+      }
+    }
+    if (chosen_.empty() && options_.haveMember) {
+      return Fail(output_, rc::kFileNotFound,
+                  "the pack " + options_.pack + " holds no member named " + options_.member);
+    }
+    if (options_.show) {
+      for (const Member* m : chosen_) ShowMember(output_.out, *reader_, *m, output_.hostText);
+      return rc::kOk;
+    }
+    paths_.resize(chosen_.size());
+    for (size_t i = 0; i < chosen_.size(); ++i) {
+      std::string why;
+      if (!CheckStoredPath(chosen_[i]->storedPath, paths_[i], why)) {
+        return Fail(
+            output_, rc::kInvalidName,
+            options_.pack + ": the member \"" + Shown(chosen_[i]->storedPath, output_.hostText) +
+                "\" is refused: " + Shown(why, output_.hostText) + "; nothing was unpacked");
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Every chosen member in pack order.
+  std::optional<int> PlaceAll() {
+    scheduler_.Start(*reader_, chosen_);
+    InPlace inPlace;
+    for (size_t i = 0; i < chosen_.size(); ++i) {
+      scheduler_.Advance(i);
+      // A file that failed stops the command at once (the commit tells it).
+      if (scheduler_.workers().WriteFailed()) {
+        if (int c = Commit()) return c;
+      }
+      const Member& m = *chosen_[i];
+      if (m.attributes & kAttrDirectory) {
+        // A directory entry: made in a tree, nothing to do in one directory.
+        std::string host, display;
+        if (tree_ && !place_.PlaceMember(paths_[i], true, host, display, failure_)) {
+          return FailAfterCommit(failure_.code, failure_.message);
+        }
+        continue;
+      }
+      std::optional<int> ended;
+      if (std::unique_ptr<FileJob> job = scheduler_.TakeAhead(i)) {
+        ended = PlaceSmall(i, std::move(job));
+      } else {
+        ended = PlaceLarge(i, inPlace);
+      }
+      if (ended) return ended;
+    }
+    return std::nullopt;
+  }
+
+  // A member decoded ahead: placed here, then written by a worker.
+  std::optional<int> PlaceSmall(size_t i, std::unique_ptr<FileJob> job) {
+    const Member& m = *chosen_[i];
+    FileWorkers& workers = scheduler_.workers();
+    workers.Wait(*job, FileJob::Stage::kDecode);
+    if (job->decodeFailure) std::rethrow_exception(job->decodeFailure);
+    std::string host, display;
+    if (!place_.PlaceMember(paths_[i], false, host, display, failure_)) {
+      return FailAfterCommit(failure_.code, failure_.message);
+    }
+    if (int c = CheckReplaceable(host)) {
+      const Failure refused = CannotReplace(c, display);
+      return FailAfterCommit(refused.code, refused.message);
+    }
+    job->host = std::move(host);
+    job->display = std::move(display);
+    job->stored = m.storedPath;
+    job->stamp = FileStamp{m.dosDate, m.dosTime, m.attributes};
+    FileJob& placed = *job;
+    const bool full = batch_.Add(std::move(job));
+    scheduler_.Placed(placed);
+    if (full) {
+      if (int c = Commit()) return c;
+    }
+    return std::nullopt;
+  }
+
+  // A member too large for a window, or of unknown size: decoded here a
+  // window at a time into its file, which is made (with its place) when the
+  // first window is final.
+  std::optional<int> PlaceLarge(size_t i, InPlace& inPlace) {
+    const Member& m = *chosen_[i];
+    if (!m.SizeKnown() || m.statedSize >= DecodeBuffer::kHuge) {
+      inPlace.window.PreferHugePages();
+      inPlace.other.PreferHugePages();
+    }
+    auto job = std::make_unique<FileJob>();
+    std::string host, display;
+    bool placed = false;
+    int createError = 0;
+    const std::function<bool()> open = [&] {
+      if (!place_.PlaceMember(paths_[i], false, host, display, failure_)) return false;
+      if (int c = CheckReplaceable(host)) {
+        failure_ = CannotReplace(c, display);
+        return false;
+      }
+      placed = true;
+      return (createError = job->temp.Create(host)) == 0;
+    };
+    MemberFile file(inPlace.window.span(), inPlace.other.span(), inPlace.writer, job->temp, open);
+    try {
+      reader_->ReadDataWindowed(m, inPlace.window.span(), file);
+    } catch (const MemberFileStopped&) {
+      if (!placed) return FailAfterCommit(failure_.code, failure_.message);
+      const int e = createError ? createError : file.writeError();
+      return FailAfterCommit(WriteFailureCode(e),
+                             "cannot write " + display + ": " + std::strerror(e));
+    }
+    if (int e = job->temp.Finish(FileStamp{m.dosDate, m.dosTime, m.attributes})) {
+      return FailAfterCommit(WriteFailureCode(e),
+                             "cannot write " + display + ": " + std::strerror(e));
+    }
+    job->host = std::move(host);
+    job->display = std::move(display);
+    job->stored = m.storedPath;
+    job->MarkWritten();
+    if (batch_.Add(std::move(job))) {
+      if (int c = Commit()) return c;
+    }
+    return std::nullopt;
+  }
+
+  const Options& options_;
+  UnpackPlace& place_;
+  const UnpackOutput& output_;
+  Failure failure_;
+  bool tree_ = false;
+  std::vector<const Member*> chosen_;
+  std::vector<std::vector<std::string>> paths_;
+  // In this order, so that the workers are gone before the jobs and the
+  // reader they work on.
+  CommitBatch batch_;
+  std::optional<Reader> reader_;
+  Scheduler scheduler_;
+};
+
+}  // namespace
+
 int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
               const UnpackOutput& output) {
   Options options;
@@ -461,236 +791,7 @@ int RunUnpack(const std::vector<std::string>& args, UnpackPlace& place,
     std::fprintf(output.err, "unpack: %s\n%s", wrong.c_str(), UnpackUsage());
     return rc::kInvalidParameter;
   }
-
-  Failure failure;
-  std::string packHost;
-  if (!place.FindPack(options.pack, packHost, failure)) {
-    return Fail(output, failure.code, failure.message);
-  }
-  // Read as needed, so that memory does not grow with the pack.
-  const auto cannotRead = [&](int e) {
-    return Fail(output, static_cast<int>(os2_errno::Code(e, os2_errno::Context::kExisting)),
-                "cannot read the pack file " + options.pack + ": " + std::strerror(e));
-  };
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer; only a
-  // regular file is a pack (the system refuses a directory with 5, as it
-  // does any other file it cannot read as one).
-  const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!packFd) return cannotRead(errno);
-  if (struct stat st; fstat(packFd.get(), &st) != 0) {
-    return cannotRead(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    return Fail(output, rc::kAccessDenied,
-                "cannot read the pack file " + options.pack + ": " +
-                    ReadHostFileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile));
-  }
-
-  // Files are committed in batches; whatever ends the command first
-  // commits the files completed before it. Declared in this order so that
-  // the workers are gone before the jobs and the reader they work on.
-  CommitBatch batch;
-  std::optional<Reader> reader;
-  std::vector<std::unique_ptr<FileJob>> ahead;  // a member's job while it is decoded ahead
-  FileWorkers workers;
-  // The decoded data held: of the members decoded ahead, and of the placed
-  // ones whose files are not known to be written yet (oldest first; the
-  // batch owns their jobs). Bounded, so memory does not grow with the pack.
-  constexpr size_t kAheadFiles = 256;
-  constexpr size_t kHeldBytes = size_t{8} << 20;
-  size_t heldBytes = 0;
-  std::deque<FileJob*> unwritten;
-  const auto commit = [&]() -> int {
-    // The commit writes them all, and drops their jobs.
-    for (const FileJob* job : unwritten) heldBytes -= job->member->statedSize;
-    unwritten.clear();
-    std::vector<CommitBatch::Done> done;
-    std::string failed;
-    const int e = batch.Commit(workers, done, failed);
-    if (output.verbose) {
-      for (const CommitBatch::Done& d : done) {
-        std::fprintf(output.out, "%s -> %s\n", Shown(d.stored, output.hostText).c_str(),
-                     d.display.c_str());
-      }
-    }
-    if (e) {
-      return Fail(output, WriteFailureCode(e), "cannot write " + failed + ": " + std::strerror(e));
-    }
-    return rc::kOk;
-  };
-  const auto failAfterCommit = [&](int code, const std::string& message) {
-    if (int c = commit()) return c;
-    return Fail(output, code, message);
-  };
-  const auto cannotReplace = [](int c, const std::string& display) {
-    return Failure{
-        c, "cannot replace " + display +
-               (c == rc::kAccessDenied ? ": it is read-only" : ": it is open in a program")};
-  };
-
-  try {
-    reader.emplace(packFd.get());
-    // The name sought in the code page; one the page cannot write names no
-    // member.
-    std::string member = options.member;
-    if (output.hostText && !codepage::FromUtf8(options.member, member)) member.clear();
-    std::vector<const Member*> chosen;
-    for (const Member& m : reader->members()) {
-      if (!options.haveMember || (!member.empty() && codepage::EqualIgnoreCase(
-                                                         LastComponent(m.storedPath), member))) {
-        chosen.push_back(&m);
-      }
-    }
-    if (chosen.empty() && options.haveMember) {
-      return Fail(output, rc::kFileNotFound,
-                  "the pack " + options.pack + " holds no member named " + options.member);
-    }
-    if (options.show) {
-      for (const Member* m : chosen) ShowMember(output.out, *reader, *m, output.hostText);
-      return rc::kOk;
-    }
-
-    std::vector<std::vector<std::string>> paths(chosen.size());
-    for (size_t i = 0; i < chosen.size(); ++i) {
-      std::string why;
-      if (!CheckStoredPath(chosen[i]->storedPath, paths[i], why)) {
-        return Fail(output, rc::kInvalidName,
-                    options.pack + ": the member \"" +
-                        Shown(chosen[i]->storedPath, output.hostText) +
-                        "\" is refused: " + Shown(why, output.hostText) +
-                        "; nothing was unpacked");
-      }
-    }
-
-    bool tree = false;
-    if (!place.OpenTarget(options.target, tree, failure)) {
-      return Fail(output, failure.code, failure.message);
-    }
-
-    // A file member that fits in a window goes through the workers: decoded
-    // ahead (within bounds), then placed here in pack order, then written
-    // and flushed by a worker; a larger one is decoded here a window at a
-    // time.
-    const auto fits = [](const Member& m) {
-      return !(m.attributes & kAttrDirectory) && m.SizeKnown() &&
-             m.statedSize <= kWindowSize - kLzwDecodeRoom;
-    };
-    workers.SetLimit(FileWorkers::ThreadsFor(static_cast<size_t>(
-        std::count_if(chosen.begin(), chosen.end(), [&](const Member* m) { return fits(*m); }))));
-    ahead.resize(chosen.size());
-    size_t scheduled = 0;
-
-    DecodeBuffer window(kWindowSize), other(kWindowSize);
-    PartWriter writer;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-      // Room for decoding ahead is made by waiting for the oldest writes
-      // (done here when no worker has begun them).
-      while (heldBytes >= kHeldBytes && !unwritten.empty()) {
-        workers.Wait(*unwritten.front(), FileJob::Stage::kWrite);
-        heldBytes -= unwritten.front()->member->statedSize;
-        unwritten.pop_front();
-      }
-      while (scheduled < chosen.size() && scheduled - i < kAheadFiles && heldBytes < kHeldBytes) {
-        const Member& a = *chosen[scheduled];
-        if (fits(a)) {
-          // Kept before it is queued, so that it outlives the queue whatever
-          // happens.
-          ahead[scheduled] = std::make_unique<FileJob>();
-          FileJob& job = *ahead[scheduled];
-          job.reader = &*reader;
-          job.member = &a;
-          heldBytes += a.statedSize;
-          workers.Queue(job, FileJob::Stage::kDecode);
-        }
-        ++scheduled;
-      }
-      // A file that failed stops the command at once (the commit tells it).
-      if (workers.WriteFailed()) {
-        if (int c = commit()) return c;
-      }
-
-      const Member& m = *chosen[i];
-      std::string host, display;
-      if (m.attributes & kAttrDirectory) {
-        // A directory entry: made in a tree, nothing to do in one directory.
-        if (tree && !place.PlaceMember(paths[i], true, host, display, failure)) {
-          return failAfterCommit(failure.code, failure.message);
-        }
-        continue;
-      }
-      const FileStamp stamp{m.dosDate, m.dosTime, m.attributes};
-      if (std::unique_ptr<FileJob> job = std::move(ahead[i])) {
-        workers.Wait(*job, FileJob::Stage::kDecode);
-        if (job->decodeFailure) std::rethrow_exception(job->decodeFailure);
-        if (!place.PlaceMember(paths[i], false, host, display, failure)) {
-          return failAfterCommit(failure.code, failure.message);
-        }
-        if (int c = CheckReplaceable(host)) {
-          const Failure refused = cannotReplace(c, display);
-          return failAfterCommit(refused.code, refused.message);
-        }
-        job->host = std::move(host);
-        job->display = std::move(display);
-        job->stored = m.storedPath;
-        job->stamp = stamp;
-        FileJob& placed = *job;
-        const bool full = batch.Add(std::move(job));
-        unwritten.push_back(&placed);
-        workers.Queue(placed, FileJob::Stage::kWrite);
-        if (full) {
-          if (int c = commit()) return c;
-        }
-        continue;
-      }
-
-      if (!m.SizeKnown() || m.statedSize >= DecodeBuffer::kHuge) {
-        window.PreferHugePages();
-        other.PreferHugePages();
-      }
-      auto job = std::make_unique<FileJob>();
-      bool placed = false;
-      int createError = 0;
-      const std::function<bool()> open = [&] {
-        if (!place.PlaceMember(paths[i], false, host, display, failure)) return false;
-        if (int c = CheckReplaceable(host)) {
-          failure = cannotReplace(c, display);
-          return false;
-        }
-        placed = true;
-        return (createError = job->temp.Create(host)) == 0;
-      };
-      MemberFile file(window.span(), other.span(), writer, job->temp, open);
-      try {
-        reader->ReadDataWindowed(m, window.span(), file);
-      } catch (const MemberFileStopped&) {
-        if (!placed) return failAfterCommit(failure.code, failure.message);
-        const int e = createError ? createError : file.writeError();
-        return failAfterCommit(WriteFailureCode(e),
-                               "cannot write " + display + ": " + std::strerror(e));
-      }
-      if (int e = job->temp.Finish(stamp)) {
-        return failAfterCommit(WriteFailureCode(e),
-                               "cannot write " + display + ": " + std::strerror(e));
-      }
-      job->host = std::move(host);
-      job->display = std::move(display);
-      job->stored = m.storedPath;
-      job->MarkWritten();
-      if (batch.Add(std::move(job))) {
-        if (int c = commit()) return c;
-      }
-    }
-    if (int c = commit()) return c;
-  } catch (const FormatError& e) {
-    if (int c = commit()) return c;
-    return FailFormat(output, options.pack, e);
-  } catch (const ReadError& e) {
-    if (int c = commit()) return c;
-    return cannotRead(e.err());
-  } catch (const std::bad_alloc&) {
-    if (int c = commit()) return c;
-    return Fail(output, rc::kNotEnoughMemory, options.pack + ": not enough memory to unpack it");
-  }
-  return rc::kOk;
+  return Unpacker(options, place, output).Run();
 }
 
 }  // namespace pack
