@@ -123,19 +123,11 @@ SectionStatus FindSection(std::span<const uint8_t> file, std::string_view name,
   return SectionStatus::Found;
 }
 
-bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<const uint8_t> content,
-                std::vector<uint8_t>& out, std::string& error) {
-  Sections s;
-  switch (ReadSections(f, s)) {
-    case SectionStatus::NotElf: error = "not a 64-bit little-endian ELF file"; return false;
-    case SectionStatus::Missing: error = "the ELF file has no section header table"; return false;
-    case SectionStatus::Damaged:
-      error = "the ELF file's section header table is damaged";
-      return false;
-    case SectionStatus::Found: break;
-  }
-  // What the program loads stays byte for byte where it is: the headers,
-  // the program header table and every segment's file image.
+namespace {
+
+// The end of what the program loads, which stays byte for byte where it
+// is: the headers, the program header table and every segment's file image.
+bool LoadedEnd(std::span<const uint8_t> f, uint64_t& keep, std::string& error) {
   uint64_t phoff = le::Load64(f.data() + 0x20);
   uint16_t phentsize = le::Load16(f.data() + 0x36);
   uint16_t phnum = le::Load16(f.data() + 0x38);
@@ -144,7 +136,7 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
     error = "the ELF file's program header table is damaged";
     return false;
   }
-  uint64_t keep = std::max<uint64_t>(kEhdrSize, phnum ? phoff + uint64_t(phnum) * kPhdrSize : 0);
+  keep = std::max<uint64_t>(kEhdrSize, phnum ? phoff + uint64_t(phnum) * kPhdrSize : 0);
   for (uint16_t i = 0; i < phnum; ++i) {
     const uint8_t* p = f.data() + phoff + size_t(i) * kPhdrSize;
     uint64_t offset = le::Load64(p + 8), filesz = le::Load64(p + 32);
@@ -154,16 +146,15 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
     }
     keep = std::max(keep, offset + filesz);
   }
-  int target = IndexOf(s, name);
-  if (target == int(s.namesIndex)) {
-    // Replacing it would leave the file without its section names.
-    error = "the ELF file keeps its section names in a section named " + std::string(name);
-    return false;
-  }
-  // Sections outside every segment that hold bytes (symbols, debugging
-  // data, comments, the names) move behind the kept part; the others keep
-  // their offsets, and so does the part of the file they lie in.
-  std::vector<size_t> moved;
+  return true;
+}
+
+// Sections outside every segment that hold bytes (symbols, debugging data,
+// comments, the names) move behind the kept part, in the order of their
+// offsets; the others keep their offsets, and so does the part of the file
+// they lie in (keep grows to hold them). The target section is left out.
+bool SectionsToMove(std::span<const uint8_t> f, const Sections& s, int target, uint64_t& keep,
+                    std::vector<size_t>& moved, std::string& error) {
   for (size_t i = 1; i < s.headers.size(); ++i) {
     const Shdr& h = s.headers[i];
     if (int(i) == target || h.type == kShtNobits) continue;
@@ -178,16 +169,22 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
   }
   std::sort(moved.begin(), moved.end(),
             [&](size_t a, size_t b) { return s.headers[a].offset < s.headers[b].offset; });
+  return true;
+}
 
+// The section names with the new section's name added when the file has no
+// section of that name (target < 0), and where the name stands in them.
+bool NamesWith(const Sections& s, std::string_view name, int target,
+               const std::vector<size_t>& moved, std::vector<uint8_t>& names, uint32_t& at,
+               std::string& error) {
   if (target < 0 && std::find(moved.begin(), moved.end(), s.namesIndex) == moved.end()) {
     // Names inside the loaded part could not grow; linkers never put them there.
     error = "the ELF file's section names cannot be extended";
     return false;
   }
-  std::vector<uint8_t> names(s.names.begin(), s.names.end());
-  Shdr section{};
+  names.assign(s.names.begin(), s.names.end());
   if (target < 0) {
-    section.name = uint32_t(names.size());
+    at = uint32_t(names.size());
     names.insert(names.end(), name.begin(), name.end());
     names.push_back(0);
     if (s.headers.size() + 1 >= kShnLoreserve) {
@@ -195,13 +192,21 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
       return false;
     }
   } else {
-    section.name = s.headers[size_t(target)].name;
+    at = s.headers[size_t(target)].name;
   }
   if (names.size() > 0xFFFFFFFFu) {
     error = "the ELF file's section names are too large";
     return false;
   }
+  return true;
+}
 
+// Writes the new file: the kept part, the moved sections (the names from
+// names), the content as the section, then the section header table.
+void WriteWithSection(std::span<const uint8_t> f, Sections& s, uint64_t keep,
+                      const std::vector<size_t>& moved, const std::vector<uint8_t>& names,
+                      int target, uint32_t nameAt, std::span<const uint8_t> content,
+                      std::vector<uint8_t>& out) {
   out.assign(f.begin(), f.begin() + keep);
   for (size_t i : moved) {
     Shdr& h = s.headers[i];
@@ -216,6 +221,8 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
     h.offset = offset;
   }
   PadTo(out, kContentAlign);
+  Shdr section{};
+  section.name = nameAt;
   section.type = kShtProgbits;
   section.offset = out.size();
   section.size = content.size();
@@ -233,6 +240,35 @@ bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<con
     StoreShdr(out.data() + shoff + i * kShdrSize, s.headers[i]);
   le::Store64(out.data() + 0x28, shoff);
   le::Store16(out.data() + 0x3C, uint16_t(s.headers.size()));
+}
+
+}  // namespace
+
+bool PutSection(std::span<const uint8_t> f, std::string_view name, std::span<const uint8_t> content,
+                std::vector<uint8_t>& out, std::string& error) {
+  Sections s;
+  switch (ReadSections(f, s)) {
+    case SectionStatus::NotElf: error = "not a 64-bit little-endian ELF file"; return false;
+    case SectionStatus::Missing: error = "the ELF file has no section header table"; return false;
+    case SectionStatus::Damaged:
+      error = "the ELF file's section header table is damaged";
+      return false;
+    case SectionStatus::Found: break;
+  }
+  uint64_t keep = 0;
+  if (!LoadedEnd(f, keep, error)) return false;
+  int target = IndexOf(s, name);
+  if (target == int(s.namesIndex)) {
+    // Replacing it would leave the file without its section names.
+    error = "the ELF file keeps its section names in a section named " + std::string(name);
+    return false;
+  }
+  std::vector<size_t> moved;
+  if (!SectionsToMove(f, s, target, keep, moved, error)) return false;
+  std::vector<uint8_t> names;
+  uint32_t nameAt = 0;
+  if (!NamesWith(s, name, target, moved, names, nameAt, error)) return false;
+  WriteWithSection(f, s, keep, moved, names, target, nameAt, content, out);
   return true;
 }
 

@@ -137,6 +137,58 @@ struct DecoderTable {
       last[c] = static_cast<uint8_t>(byte ? c - 1 : 0);
     }
   }
+
+  // The recycle queue's ends live in the decoder's locals (0 when empty),
+  // so that the byte stores into the output cannot be taken to change them.
+  void Append(unsigned c, unsigned& head, unsigned& tail) {
+    links[c].prev = static_cast<uint16_t>(tail);
+    links[c].next = 0;
+    if (tail)
+      links[tail].next = static_cast<uint16_t>(c);
+    else
+      head = c;
+    tail = c;
+  }
+  void Remove(unsigned c, unsigned& head, unsigned& tail) {
+    const unsigned before = links[c].prev, after = links[c].next;
+    if (before)
+      links[before].next = static_cast<uint16_t>(after);
+    else
+      head = after;
+    if (after)
+      links[after].prev = static_cast<uint16_t>(before);
+    else
+      tail = before;
+  }
+
+  // Takes s, the head of the recycle queue, as the new entry after prev: s
+  // leaves the queue and its old prefix loses a child; prev gains one (and
+  // leaves the queue when it had none); s, childless, joins its end. Its
+  // string is set once the code's string is written. True when prev is s
+  // itself: legal, but the entry's string can never be read.
+  [[gnu::always_inline]] bool Recycle(unsigned s, unsigned prev, unsigned& head, unsigned& tail) {
+    head = links[s].next;
+    if (head) [[likely]] {
+      links[head].prev = 0;
+    } else {
+      tail = 0;
+    }
+    // Neither an entry never made (prefix 0, whose count never reaches 0)
+    // nor one made as its own prefix (a count of 0, set again below) needs
+    // a test.
+    const unsigned q = e[s].prefix;
+    if (--links[q].children == 0 && q >= kFirstTableCode) Append(q, head, tail);
+    e[s].prefix = static_cast<uint16_t>(prev);
+    const bool selfPrefix = s == prev;
+    if (!selfPrefix && links[prev].children == 0) {
+      // A table code (a byte code's count never falls below 1).
+      Remove(prev, head, tail);
+    }
+    ++links[prev].children;
+    links[s].children = 0;
+    Append(s, head, tail);
+    return selfPrefix;
+  }
 };
 
 // Output positions are kept in 32 bits: a pack states sizes in 32 bits.
@@ -198,6 +250,40 @@ struct WholeInput {
   }
 };
 
+// Codes are 12 bits, two in every three bytes: the first and the second of
+// the pair that starts at p.
+inline unsigned FirstOfPair(const uint8_t* p) {
+  return (static_cast<unsigned>(p[0]) << 4) | (p[1] >> 4);
+}
+inline unsigned SecondOfPair(const uint8_t* p) {
+  return ((static_cast<unsigned>(p[1]) & 15) << 8) | p[2];
+}
+
+// Reads the first code of the input, which makes no table entry; 0 when
+// the data ends before one, or with it. A last code alone takes two bytes.
+// When it came in a pair, paired is set and second is the pair's other code.
+template <class Input>
+unsigned ReadFirstCode(Input& input, const uint8_t*& p, const uint8_t*& end, unsigned& second,
+                       bool& paired) {
+  for (;;) {
+    if (end - p >= 3) {
+      second = SecondOfPair(p);
+      paired = true;
+      const unsigned code = FirstOfPair(p);
+      p += 3;
+      return code;
+    }
+    if (end - p == 2) {
+      const unsigned code = FirstOfPair(p);
+      p = end;
+      return code;
+    }
+    size_t n = 0;
+    if (p != end || !input.Next(p, n)) return 0;
+    end = p + n;
+  }
+}
+
 // The decoder. input.Next(p, n) gives the next piece of the compressed data
 // (every piece but the last a whole number of code pairs, 3 bytes each) and
 // is false at its end; more(pos, out) is called when a string might not fit
@@ -247,27 +333,6 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
     return true;
   };
 
-  auto append = [&](unsigned c) {
-    t.links[c].prev = static_cast<uint16_t>(tail);
-    t.links[c].next = 0;
-    if (tail)
-      t.links[tail].next = static_cast<uint16_t>(c);
-    else
-      head = c;
-    tail = c;
-  };
-  auto remove = [&](unsigned c) {
-    const unsigned before = t.links[c].prev, after = t.links[c].next;
-    if (before)
-      t.links[before].next = static_cast<uint16_t>(after);
-    else
-      head = after;
-    if (after)
-      t.links[after].prev = static_cast<uint16_t>(before);
-    else
-      tail = before;
-  };
-
   // One code after the first, not the end code: the table's update, then
   // the code's string.
   auto step = [&](unsigned code) __attribute__((always_inline)) {
@@ -287,28 +352,8 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
     }
 
     // Recycle s as P's string plus one byte.
-    head = t.links[s].next;
-    if (head) [[likely]] {
-      t.links[head].prev = 0;
-    } else {
-      tail = 0;
-    }
-    // Its old prefix loses a child. Neither an entry never made (prefix
-    // 0, whose count never reaches 0) nor one made as its own prefix (a
-    // count of 0, set again below) needs a test.
-    const unsigned q = t.e[s].prefix;
-    if (--t.links[q].children == 0 && q >= kFirstTableCode) append(q);
-    t.e[s].prefix = static_cast<uint16_t>(prev);
-    if (s == prev) [[unlikely]] {
-      // Legal, but the entry's string can never be read.
+    if (t.Recycle(s, prev, head, tail)) [[unlikely]]
       ++selfPrefixSteps;
-    } else if (t.links[prev].children == 0) {
-      // A table code (a byte code's count never falls below 1).
-      remove(prev);
-    }
-    ++t.links[prev].children;
-    t.links[s].children = 0;
-    append(s);
 
     // Write the string of the code.
     if (size_t{pos} + len > fastEnd) [[unlikely]] {
@@ -357,48 +402,30 @@ size_t Decode(Input& input, OutputBuffer& out, size_t limit, More more, DecodeSt
     pos += len;
   };
 
-  // Two codes in every three bytes; a last code alone takes two. The first
-  // code is read alone: it makes no entry.
   unsigned second = 0;
   bool paired = false;  // the first code came with a second
-  for (;;) {
-    unsigned code;
-    if (end - p >= 3) {
-      code = (static_cast<unsigned>(p[0]) << 4) | (p[1] >> 4);
-      second = ((static_cast<unsigned>(p[1]) & 15) << 8) | p[2];
-      paired = true;
-      p += 3;
-    } else if (end - p == 2) {
-      code = (static_cast<unsigned>(p[0]) << 4) | (p[1] >> 4);
-      p = end;
-    } else if (p == end && nextPiece()) {
-      continue;
-    } else {
-      break;
-    }
-    if (code == 0) break;
+  if (const unsigned first = ReadFirstCode(input, p, end, second, paired)) {
     ++codes;
-    if (code >= kFirstTableCode) Corrupt("the first code is not a byte code");
+    if (first >= kFirstTableCode) Corrupt("the first code is not a byte code");
     if (limit < 1) TooLong();
-    w[0] = static_cast<uint8_t>(code - 1);
-    prev = code;
+    w[0] = static_cast<uint8_t>(first - 1);
+    prev = first;
     prevLen = 1;
     pos = 1;
-    break;
   }
   if (prev != 0 && !(paired && second == 0)) {
     if (paired) step(second);
     for (;;) {
       if (end - p >= 3) [[likely]] {
-        const unsigned a = (static_cast<unsigned>(p[0]) << 4) | (p[1] >> 4);
-        const unsigned b = ((static_cast<unsigned>(p[1]) & 15) << 8) | p[2];
+        const unsigned a = FirstOfPair(p);
+        const unsigned b = SecondOfPair(p);
         p += 3;
         if (a == 0) [[unlikely]] break;
         step(a);
         if (b == 0) [[unlikely]] break;
         step(b);
       } else if (end - p == 2) {
-        const unsigned a = (static_cast<unsigned>(p[0]) << 4) | (p[1] >> 4);
+        const unsigned a = FirstOfPair(p);
         p = end;
         if (a == 0) break;
         step(a);
