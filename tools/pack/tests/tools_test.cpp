@@ -279,6 +279,11 @@ TEST(CodepageNames, PackStoresCodePageNamesAndRefusesWhatThePageLacks) {
   const std::string stored = "\\Pr\x81" "fung\\Gr\x81\xe1" "e.txt";
   EXPECT_NE(Text(bytes).find(stored + '\0'), std::string::npos) << "no 850 name in the pack";
   EXPECT_EQ(Text(bytes).find("\xc3"), std::string::npos) << "a UTF-8 byte in the pack";
+  // Back to the host: the same UTF-8 names.
+  ScratchDir back;
+  Outcome u = Unpack({"--root", back.path(), "--quiet", out, "C:"});
+  ASSERT_EQ(u.code, 0) << u.err;
+  EXPECT_EQ(Text(ReadBytes(back / "Prüfung/Grüße.txt")), "hallo");
 
   struct Refused {
     std::vector<std::string> args;
