@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,6 +235,9 @@ int main(int argc, char** argv) {
     }
   } catch (const rc::Error& e) {
     std::fprintf(stderr, "rc: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("rc: not enough memory\n", stderr);
     return 1;
   }
 }
