@@ -78,7 +78,8 @@ TEST_F(Check, ACompleteInstallerPasses) {
 struct Case {
   const char* name;
   std::function<void(Check&, std::vector<rc::Resource>&)> change;
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // the first lines, each the start of one
+  size_t count = 0;                // of this many lines (0: as many as given)
 };
 
 TEST_F(Check, EachMissingOrDamagedPieceIsOneLine) {
@@ -134,7 +135,10 @@ TEST_F(Check, EachMissingOrDamagedPieceIsOneLine) {
                          "PUSHBUTTON \"Cancel\", 2, 0, 0, 5, 5 END END\n");
          Find(rs, RT_DIALOG, 1000).data = rc::CompileScript(d / "d.rc", {}).resources[0].data;
        },
-       {"resource 4 1000 (the install dialog): no control 1 (the Install button)"}},
+       // Each of the other 19 controls the program uses is named too.
+       {"resource 4 1000 (the install dialog): no control 1 (the Install button)",
+        "resource 4 1000 (the install dialog): no control 1005 (the Uninstall button)"},
+       19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,15 +146,9 @@ TEST_F(Check, EachMissingOrDamagedPieceIsOneLine) {
     c.change(*this, resources);
     const std::vector<std::string> got =
         rc::CheckInstaller(rc::Bind(rc::ReadWholeFile("/bin/true"), resources));
-    ASSERT_FALSE(got.empty());
-    if (std::string(c.name) == "a dialog without its Install button") {
-      // Every control the program uses is named; the first is the button.
-      EXPECT_EQ(got.front(), c.lines.front());
-      EXPECT_GT(got.size(), 10u);
-      continue;
-    }
-    ASSERT_EQ(got.size(), c.lines.size()) << got.front();
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(c.lines[i], 0), 0u) << got[i];
+    ASSERT_EQ(got.size(), c.count ? c.count : c.lines.size()) << (got.empty() ? "" : got.front());
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(got[i].rfind(c.lines[i], 0), 0u) << got[i];
   }
 }
 
