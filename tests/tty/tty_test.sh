@@ -431,6 +431,30 @@ codepage)
   keys Escape
   ended 0
   ;;
+readme_codepage)
+  # The installer bound with a read-me written in code page 850, as its
+  # template says: the read-me shows its characters, or '?' for each where
+  # the locale has none, never dropping one.
+  mkdir -p "$T/rc"
+  sed "s|\"../app/dialog_ids.h\"|\"$VORBEX_SOURCE/app/dialog_ids.h\"|" \
+    "$VORBEX_SOURCE/resources/install.rc" > "$T/rc/install.rc"
+  cp "$VORBEX_SOURCE/resources/vorbex.ico" "$T/rc/"
+  printf 'Caf\x82 cr\x8Ame, gr\x81\xE1e\r\n' > "$T/rc/readme.txt"
+  "$VORBEX_RC" -I "$VORBEX_PACKS" "$T/rc/install.rc" "$VORBEX_UNBOUND" "$T/vorbex-install" ||
+    { fail "rc could not bind the read-me"; finish; }
+  INSTALLER=$T/vorbex-install
+  for term in xterm-256color linux; do
+    new_system
+    TTY_TERM=$term start 80 24
+    on_screen 'Café crème, grüße'
+    keys Escape
+    ended 0
+    TTY_LANG=C TTY_TERM=$term start 80 24
+    on_screen 'Caf\? cr\?me, gr\?\?e'
+    keys Escape
+    ended 0
+  done
+  ;;
 dumb)
   # A terminal type that cannot place the cursor is refused as one that is
   # not known: the same message, no dialog.
