@@ -455,6 +455,39 @@ readme_codepage)
     ended 0
   done
   ;;
+suspend)
+  # ^Z in an interactive shell: the shell gets its terminal back (its
+  # settings, its screen, no mouse reports) and fg brings the dialog back,
+  # taking keys again.
+  new_system
+  printf 'export LANG=C.UTF-8 OS2_ROOT=%q HELP=%q OS2_SLEEP_SCALE=0 PM_UI=tty\nunset DISPLAY\n' \
+    "$OS2_ROOT" "$HELP" > "$T/env.sh"
+  tm kill-server >/dev/null 2>&1 || true
+  tm new-session -d -s t -x 80 -y 24 -c "$T/d/INSTALL" bash --norc --noprofile -i
+  # One job: the shell would go on to the echo when the installer stopped.
+  tm send-keys -t t -l "(. $T/env.sh; stty -g > $T/stty.before; $INSTALLER; echo \"ended \$?\" > $T/ended)"
+  tm send-keys -t t Enter
+  wait_for 'Vorbex Install' || { fail "the dialog did not come up"; finish; }
+  check "the dialog's screen reports the mouse" [ "$(pane_modes)" = '1 1 1' ]
+  keys C-z
+  wait_for 'Stopped' || fail "^Z did not suspend the installer"
+  check "suspended: the shell's screen, without mouse reporting" [ "$(pane_modes)" = '0 0 0' ]
+  tm send-keys -t t -l "stty -g > $T/stty.after"
+  tm send-keys -t t Enter
+  sleep 0.3
+  check "suspended: the shell's settings" cmp -s "$T/stty.before" "$T/stty.after"
+  tm send-keys -t t -l fg
+  tm send-keys -t t Enter
+  wait_for 'Status:- ' || fail "fg did not bring the dialog back"
+  check "resumed: the mouse is reported again" [ "$(pane_modes)" = '1 1 1' ]
+  keys Tab Down
+  wait_for 'Status:- Ready' || fail "the dialog takes no keys after fg"
+  keys Escape
+  limit=$((SECONDS + 10))
+  while [ ! -s "$T/ended" ] && [ $SECONDS -le $limit ]; do sleep 0.1; done
+  check "ended as Cancel" [ "$(cat "$T/ended" 2>/dev/null)" = 'ended 0' ]
+  check "the shell's screen is back" [ "$(pane_modes)" = '0 0 0' ]
+  ;;
 dumb)
   # A terminal type that cannot place the cursor is refused as one that is
   # not known: the same message, no dialog.

@@ -159,6 +159,19 @@ void WriteAll(int fd, const char* s) {
   }
 }
 
+// Suspending (^Z): ncurses's own handler gives the terminal back and stops
+// the process, and takes it again when it goes on. Mouse reporting, which
+// is ours, is switched off around it, so that the shell does not receive
+// mouse reports meanwhile.
+struct sigaction ncursesStop;
+volatile sig_atomic_t reportsMouse = 0;
+
+void OnStop(int sig) {
+  if (reportsMouse) WriteAll(saved.outFd, kMouseOff);
+  ncursesStop.sa_handler(sig);
+  if (reportsMouse && isOpen) WriteAll(saved.outFd, kMouseOn);
+}
+
 void AddResetText(const char* s) {
   const size_t n = strlen(s);
   if (saved.resetLength + n >= sizeof saved.reset) return;
@@ -397,6 +410,12 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const char* term,
   if (mouse) {
     define_key(tigetstr("kmous"), 0);
     WriteAll(outFd, kMouseOn);
+    reportsMouse = 1;
+    // Over ncurses's handler, when it set one (not where ^Z is ignored).
+    if (sigaction(SIGTSTP, nullptr, &ncursesStop) == 0 && ncursesStop.sa_handler != SIG_DFL &&
+        ncursesStop.sa_handler != SIG_IGN && !(ncursesStop.sa_flags & SA_SIGINFO)) {
+      Install(SIGTSTP, OnStop);
+    }
   }
 
   // What endwin would send, for a signal handler that cannot call it.
@@ -416,6 +435,7 @@ bool Terminal::Restore() {
   const bool given = isOpen != 0;
   SCREEN* screen = static_cast<SCREEN*>(screen_);
   set_term(screen);
+  reportsMouse = 0;
   endwin();
   if (mouse_) WriteAll(saved.outFd, kMouseOff);
   delscreen(screen);
