@@ -38,71 +38,82 @@ int Needed(const Window& w) {
   return 0;
 }
 
-}  // namespace
+// The dialog's scale: dialog units to cells, and the size of its inside.
+struct Scale {
+  double charWidth, charHeight;  // the font of the dialog units
+  double cxDu, cyDu;             // the dialog's size in dialog units
+  int innerW, innerH;            // its inside in cells
+  double sx, sy;                 // cells a dialog unit
+  double DuX(LONG px) const { return double(px) * 4.0 / charWidth; }
+  double DuY(LONG px) const { return double(px) * 8.0 / charHeight; }
+  int Col(double du) const { return std::clamp(Round(du * sx), 0, innerW); }
+  int Row(double duFromTop) const { return std::clamp(Round(duFromTop * sy), 0, innerH); }
+};
 
-bool IsOneLine(const Window& w) {
-  switch (w.cls) {
-    case WindowClass::Static: return !IsGroupBox(w);
-    case WindowClass::EntryField:
-    case WindowClass::Button: return true;
-    default: return false;
-  }
-}
-
-DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int charHeight) {
-  DialogLayout l;
+// The dialog centred in the terminal, framed when there is room: its outer
+// and inner rectangles and title row into l, and the scale of its inside.
+Scale PlaceDialog(const Window& frame, int cols, int rows, int charWidth, int charHeight,
+                  DialogLayout& l) {
+  Scale s{};
   // Back from pixels to dialog units.
-  auto duX = [&](LONG px) { return double(px) * 4.0 / double(std::max(charWidth, 1)); };
-  auto duY = [&](LONG px) { return double(px) * 8.0 / double(std::max(charHeight, 1)); };
-  const double cxDu = std::max(duX(frame.cx), 1.0);
-  const double cyDu = std::max(duY(frame.cy), 1.0);
+  s.charWidth = double(std::max(charWidth, 1));
+  s.charHeight = double(std::max(charHeight, 1));
+  s.cxDu = std::max(s.DuX(frame.cx), 1.0);
+  s.cyDu = std::max(s.DuY(frame.cy), 1.0);
 
   l.framed = cols >= kFrameFromCols && rows >= kFrameFromRows;
   const int frameCols = l.framed ? 2 : 0;
   const int frameRows = l.framed ? 2 : 1;  // without a frame, the title row alone
   const int margin = l.framed ? 2 : 0;
-  const int innerW =
-      std::max(1, std::min(cols - frameCols - margin, int(std::ceil(cxDu / kMinUnitsPerCol))));
-  const int innerH =
-      std::max(1, std::min(rows - frameRows - margin, int(std::ceil(cyDu / kMinUnitsPerRow))));
-  l.outer =
-      Rect{std::max(0, (cols - innerW - frameCols) / 2),
-           std::max(0, (rows - innerH - frameRows) / 2), innerW + frameCols, innerH + frameRows};
-  l.inner = Rect{l.outer.x + (l.framed ? 1 : 0), l.outer.y + 1, innerW, innerH};
+  s.innerW =
+      std::max(1, std::min(cols - frameCols - margin, int(std::ceil(s.cxDu / kMinUnitsPerCol))));
+  s.innerH =
+      std::max(1, std::min(rows - frameRows - margin, int(std::ceil(s.cyDu / kMinUnitsPerRow))));
+  l.outer = Rect{std::max(0, (cols - s.innerW - frameCols) / 2),
+                 std::max(0, (rows - s.innerH - frameRows) / 2), s.innerW + frameCols,
+                 s.innerH + frameRows};
+  l.inner = Rect{l.outer.x + (l.framed ? 1 : 0), l.outer.y + 1, s.innerW, s.innerH};
   l.titleRow = l.outer.y;
+  s.sx = s.innerW / s.cxDu;
+  s.sy = s.innerH / s.cyDu;
+  return s;
+}
 
-  const double sx = innerW / cxDu, sy = innerH / cyDu;
-  auto col = [&](double du) { return std::clamp(Round(du * sx), 0, innerW); };
-  auto row = [&](double duFromTop) { return std::clamp(Round(duFromTop * sy), 0, innerH); };
+struct Placed {
+  const Window* w;
+  Rect r;                 // relative to inner
+  double x0, y0, x1, y1;  // the template's rectangle, dialog units from the top left
+};
 
-  struct Placed {
-    const Window* w;
-    Rect r;                 // relative to inner
-    double x0, y0, x1, y1;  // the template's rectangle, dialog units from the top left
-  };
+// Every visible control at its template rectangle, scaled: a one-line
+// control on the row at its middle, the others at least three rows high.
+std::vector<Placed> PlaceControls(const Window& frame, const Scale& s) {
   std::vector<Placed> placed;
   for (HWND child : frame.children) {
     const Window* w = Find(child);
     if (!w || !w->visible) continue;
-    const double x = duX(w->x), cx = duX(w->cx);
-    const double top = cyDu - (duY(w->y) + duY(w->cy)), cy = duY(w->cy);
+    const double x = s.DuX(w->x), cx = s.DuX(w->cx);
+    const double top = s.cyDu - (s.DuY(w->y) + s.DuY(w->cy)), cy = s.DuY(w->cy);
     Rect r;
-    r.x = col(x);
-    r.w = std::max(1, col(x + cx) - r.x);
+    r.x = s.Col(x);
+    r.w = std::max(1, s.Col(x + cx) - r.x);
     if (IsOneLine(*w)) {
-      r.y = std::clamp(int(std::floor((top + cy / 2) * sy)), 0, innerH - 1);
+      r.y = std::clamp(int(std::floor((top + cy / 2) * s.sy)), 0, s.innerH - 1);
       r.h = 1;
     } else {
-      r.y = row(top);
-      r.h = std::max(row(top + cy) - r.y, 3);
-      if (r.y + r.h > innerH) r.y = std::max(0, innerH - r.h);
+      r.y = s.Row(top);
+      r.h = std::max(s.Row(top + cy) - r.y, 3);
+      if (r.y + r.h > s.innerH) r.y = std::max(0, s.innerH - r.h);
     }
-    if (r.x + r.w > innerW) r.w = std::max(1, innerW - r.x);
+    if (r.x + r.w > s.innerW) r.w = std::max(1, s.innerW - r.x);
     placed.push_back({w, r, x, top, x + cx, top + cy});
   }
+  return placed;
+}
 
-  // What the template puts inside a group box stays inside its frame, also
-  // where rounding would put an edge on the frame's line.
+// What the template puts inside a group box stays inside its frame, also
+// where rounding would put an edge on the frame's line.
+void KeepInsideGroupBoxes(std::vector<Placed>& placed) {
   for (const Placed& g : placed) {
     if (!IsGroupBox(*g.w)) continue;
     for (Placed& p : placed) {
@@ -124,35 +135,38 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
       r.h = std::max(r.h, 1);
     }
   }
+}
 
-  // Cells of a row that another control takes: a group box only on its
-  // frame lines.
-  auto takenBy = [&](size_t self, int x, int y) -> const Window* {
-    for (size_t i = 0; i < placed.size(); ++i) {
-      if (i == self) continue;
-      const Rect& r = placed[i].r;
-      if (!r.Contains(x, y)) continue;
-      if (IsGroupBox(*placed[i].w)) {
-        if (x == r.x || x == r.Right() - 1 || y == r.y || y == r.Bottom() - 1) return placed[i].w;
-        continue;
-      }
-      return placed[i].w;
+// The control other than self that takes a cell: a group box only on its
+// frame lines.
+const Window* TakenBy(const std::vector<Placed>& placed, size_t self, int x, int y) {
+  for (size_t i = 0; i < placed.size(); ++i) {
+    if (i == self) continue;
+    const Rect& r = placed[i].r;
+    if (!r.Contains(x, y)) continue;
+    if (IsGroupBox(*placed[i].w)) {
+      if (x == r.x || x == r.Right() - 1 || y == r.y || y == r.Bottom() - 1) return placed[i].w;
+      continue;
     }
-    return nullptr;
-  };
-  // A static text or check box too long for its rectangle spills into free cells: a
-  // right-aligned one leftwards first, any other rightwards first. A blank
-  // stays between two texts; a field or button, drawn in its own colours,
-  // and a check box, which begins with its mark, may follow at once.
+    return placed[i].w;
+  }
+  return nullptr;
+}
+
+// A static text or check box too long for its rectangle spills into free cells: a
+// right-aligned one leftwards first, any other rightwards first. A blank
+// stays between two texts; a field or button, drawn in its own colours,
+// and a check box, which begins with its mark, may follow at once.
+void SpillLongTexts(std::vector<Placed>& placed, int innerW) {
   for (size_t i = 0; i < placed.size(); ++i) {
     const Window& w = *placed[i].w;
     const int need = Needed(w);
     if (need == 0) continue;
     Rect& r = placed[i].r;
-    auto free = [&](int x) { return x >= 0 && x < innerW && !takenBy(i, x, r.y); };
+    auto free = [&](int x) { return x >= 0 && x < innerW && !TakenBy(placed, i, x, r.y); };
     auto text = [&](int x) {
       if (w.cls != WindowClass::Static) return false;
-      const Window* o = x >= 0 && x < innerW ? takenBy(i, x, r.y) : nullptr;
+      const Window* o = x >= 0 && x < innerW ? TakenBy(placed, i, x, r.y) : nullptr;
       return o && o->cls == WindowClass::Static && !IsGroupBox(*o);
     };
     auto grow = [&](bool left) {
@@ -167,9 +181,11 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
     grow(right);
     grow(!right);
   }
+}
 
-  // Two one-line controls that meet on a row: the right one begins a cell
-  // later, so that a label never runs into its neighbour.
+// Two one-line controls that meet on a row: the right one begins a cell
+// later, so that a label never runs into its neighbour.
+void SeparateNeighbours(std::vector<Placed>& placed) {
   for (Placed& b : placed) {
     if (b.r.h != 1 || b.r.w < 2) continue;
     for (const Placed& a : placed) {
@@ -181,7 +197,26 @@ DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int 
       break;
     }
   }
+}
 
+}  // namespace
+
+bool IsOneLine(const Window& w) {
+  switch (w.cls) {
+    case WindowClass::Static: return !IsGroupBox(w);
+    case WindowClass::EntryField:
+    case WindowClass::Button: return true;
+    default: return false;
+  }
+}
+
+DialogLayout LayOut(const Window& frame, int cols, int rows, int charWidth, int charHeight) {
+  DialogLayout l;
+  const Scale scale = PlaceDialog(frame, cols, rows, charWidth, charHeight, l);
+  std::vector<Placed> placed = PlaceControls(frame, scale);
+  KeepInsideGroupBoxes(placed);
+  SpillLongTexts(placed, scale.innerW);
+  SeparateNeighbours(placed);
   for (const Placed& p : placed) {
     l.controls[p.w->handle] = Rect{l.inner.x + p.r.x, l.inner.y + p.r.y, p.r.w, p.r.h};
   }
