@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/diagnostics.h"
 #include "common/host_path.h"
 #include "common/open_files.h"
 #include "common/temp_files.h"
@@ -31,17 +32,17 @@ namespace {
 void Complain(std::string_view subject, APIRET rc) {
   const char* text = MessageText(rc);
   if (text) {
-    fprintf(stderr, "del: %.*s: %s\n", static_cast<int>(subject.size()), subject.data(), text);
+    diag::Say("del: %.*s: %s", static_cast<int>(subject.size()), subject.data(), text);
   } else {
-    fprintf(stderr, "del: %.*s: failed with return code %u\n", static_cast<int>(subject.size()),
-            subject.data(), static_cast<unsigned>(rc));
+    diag::Say("del: %.*s: failed with return code %u", static_cast<int>(subject.size()),
+              subject.data(), static_cast<unsigned>(rc));
   }
 }
 
 void Usage() {
-  fprintf(stderr,
-          "del: no file named. Usage: del [drive:][path]name [...] [/N]\n"
-          "     The name may hold the wildcards * and ?; only files are deleted.\n");
+  diag::Say(
+      "del: no file named. Usage: del [drive:][path]name [...] [/N]\n"
+      "     The name may hold the wildcards * and ?; only files are deleted.");
 }
 
 // A file to delete; one the owner may not write is read-only.
@@ -120,7 +121,7 @@ APIRET DeletePattern(const std::string& fileSpec) {
     // A name (not a pattern) that is a directory: del removes files only,
     // and it does not empty the directory either.
     if (namedDirectory && !HasWildcard(pattern)) {
-      fprintf(stderr, "del: %s is a directory; del deletes files only.\n", fileSpec.c_str());
+      diag::Say("del: %s is a directory; del deletes files only.", fileSpec.c_str());
       return ERROR_ACCESS_DENIED;
     }
     Complain(fileSpec, ERROR_FILE_NOT_FOUND);
@@ -137,7 +138,7 @@ APIRET DeletePattern(const std::string& fileSpec) {
     APIRET fileRc = NO_ERROR;
     if (file.readOnly) {
       fileRc = ERROR_ACCESS_DENIED;
-      fprintf(stderr, "del: %s is read-only and was not deleted.\n", os2Path.c_str());
+      diag::Say("del: %s is read-only and was not deleted.", os2Path.c_str());
     } else {
       hostPath = host_path::Join(dir.host, codepage::ToUtf8(file.name));
       // An open file (the log of the run that deletes, a running program)
@@ -164,7 +165,7 @@ int BuiltinDel(const std::vector<std::string>& args) {
     if (IsSwitch(word)) {
       char letter = word[1];
       if (letter == 'n' || letter == 'N') continue;
-      fprintf(stderr, "del: the switch %s is not supported here (only /N is).\n", word.c_str());
+      diag::Say("del: the switch %s is not supported here (only /N is).", word.c_str());
       return ERROR_INVALID_PARAMETER;
     }
     fileSpecs.push_back(&word);

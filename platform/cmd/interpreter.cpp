@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/diagnostics.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
@@ -48,8 +49,8 @@ int RunLine(const char* commandLine) {
   APIRET rc = EnsureSystem();
   if (rc != NO_ERROR) {
     const char* text = MessageText(rc);
-    fprintf(stderr, "The emulated system cannot be prepared (return code %u)%s%s\n",
-            static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
+    diag::Say("the emulated system cannot be prepared (return code %u)%s%s",
+              static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
     return static_cast<int>(rc);
   }
 
@@ -59,10 +60,10 @@ int RunLine(const char* commandLine) {
 
   Builtin run = FindCommand(words.front());
   if (!run) {
-    fprintf(stderr,
-            "SYS1041: The name %s is not recognized as an internal or external command, "
-            "operable program or batch file.\n",
-            words.front().c_str());
+    diag::Say(
+        "SYS1041: The name %s is not recognized as an internal or external command, "
+        "operable program or batch file.",
+        words.front().c_str());
     return ERROR_COMMAND_NOT_RECOGNIZED;
   }
   words.erase(words.begin());
@@ -103,10 +104,10 @@ extern "C" int os2_system(const char* commandLine) {
   try {
     return os2::cmd::RunLine(commandLine);
   } catch (const std::bad_alloc&) {
-    fprintf(stderr, "The command interpreter ran out of memory.\n");
+    diag::Say("the command interpreter ran out of memory.");
     return ERROR_NOT_ENOUGH_MEMORY;
   } catch (const std::exception& e) {
-    fprintf(stderr, "The command interpreter failed: %s\n", e.what());
+    diag::Say("the command interpreter failed: %s", e.what());
     return ERROR_GEN_FAILURE;
   }
 }

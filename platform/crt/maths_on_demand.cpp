@@ -10,14 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/diagnostics.h"
+
 namespace {
 
 void* Resolve(const char* name) {
   static void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
   void* f = libm ? dlsym(libm, name) : nullptr;
   if (!f) {
-    fprintf(stderr, "vorbex: the C library's maths functions (libm.so.6) cannot be loaded: %s\n",
-            dlerror());
+    diag::Say("the C library's maths functions (libm.so.6) cannot be loaded: %s", dlerror());
     abort();
   }
   return f;

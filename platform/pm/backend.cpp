@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostics.h"
 #include "platform/cp/system.h"
 #include "platform/pm/headless/headless.h"
 #include "platform/pm/internal.h"
@@ -39,16 +40,16 @@ void ExitThunk(int status, void*) {
 }
 
 [[noreturn]] void NoBackend(const std::string& why) {
-  fprintf(stderr,
-          "vorbex: no window back end could start: %s\n"
-          "Choose one with the environment variable PM_UI:\n"
-          "  PM_UI=headless  no window; the user's actions come from the script file named\n"
-          "                  by PM_SCRIPT, and what happens is written to the file named by\n"
-          "                  PM_TRANSCRIPT (both optional; PM_SCREEN=WxH sets the screen)\n"
-          "  PM_UI=fltk      a real window; needs an X display in DISPLAY and the X libraries\n"
-          "  PM_UI=tty       the dialog in the terminal; needs a terminal on standard input\n"
-          "                  and output\n",
-          why.c_str());
+  diag::Say(
+      "no window back end could start: %s\n"
+      "Choose one with the environment variable PM_UI:\n"
+      "  PM_UI=headless  no window; the user's actions come from the script file named\n"
+      "                  by PM_SCRIPT, and what happens is written to the file named by\n"
+      "                  PM_TRANSCRIPT (both optional; PM_SCREEN=WxH sets the screen)\n"
+      "  PM_UI=fltk      a real window; needs an X display in DISPLAY and the X libraries\n"
+      "  PM_UI=tty       the dialog in the terminal; needs a terminal on standard input\n"
+      "                  and output\n",
+      why.c_str());
   exit(1);
 }
 
@@ -129,7 +130,7 @@ Backend* ChooseFirstThatStarts() {
 }
 
 [[noreturn]] void CannotStart(const std::string& error) {
-  fprintf(stderr, "vorbex: %s\n", error.c_str());
+  diag::Say("%s", error.c_str());
   exit(1);
 }
 
@@ -150,7 +151,8 @@ Backend* ChooseShowing(const char* choice) {
     b = ChooseFirstThatStarts();
   } else {
     const Candidate* c = FindCandidate(choice);
-    if (!c) NoBackend(std::string("PM_UI=") + choice + " is not a back end (headless, fltk or tty)");
+    if (!c)
+      NoBackend(std::string("PM_UI=") + choice + " is not a back end (headless, fltk or tty)");
     std::string whyNot;
     b = Start(*c, whyNot);
     if (!b) NoBackend(whyNot);
@@ -215,7 +217,7 @@ void RegisterBackend(const char* name, BackendFactory factory) {
     }
   }
   if (registeredCount == static_cast<int>(std::size(registered))) {
-    fprintf(stderr, "vorbex: too many back ends registered (%s)\n", name);
+    diag::Say("too many back ends registered (%s)", name);
     abort();
   }
   registered[registeredCount++] = {name, factory};

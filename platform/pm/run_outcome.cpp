@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/diagnostics.h"
 #include "platform/os2.h"
 #include "platform/pm/internal.h"
 
@@ -37,10 +38,10 @@ ExitRule Rule() {
 
 void CheckExitRule() {
   if (Rule() != ExitRule::Unknown) return;
-  fprintf(stderr,
-          "vorbex: PM_EXIT=%s is not known; PM_EXIT=outcome makes the exit status 0 for a "
-          "finished run, 1 for a failed one and 2 for a cancelled one (unset: always 0)\n",
-          getenv("PM_EXIT"));
+  diag::Say(
+      "PM_EXIT=%s is not known; PM_EXIT=outcome makes the exit status 0 for a "
+      "finished run, 1 for a failed one and 2 for a cancelled one (unset: always 0)\n",
+      getenv("PM_EXIT"));
   exit(1);
 }
 

@@ -24,7 +24,8 @@ struct OwnedInner {
 class TranscriptLayer : private OwnedInner, public ForwardingBackend {
  public:
   TranscriptLayer(std::unique_ptr<Backend> inner, std::shared_ptr<Transcript> transcript)
-      : OwnedInner{std::move(inner)}, ForwardingBackend(*OwnedInner::inner),
+      : OwnedInner{std::move(inner)},
+        ForwardingBackend(*OwnedInner::inner),
         out_(std::move(transcript)) {
     active = out_.get();
   }

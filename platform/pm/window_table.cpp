@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/diagnostics.h"
 #include "common/le.h"
 #include "platform/pm/internal.h"
 
@@ -52,7 +53,7 @@ Record& NewRecord() {
     if (t.slots.size() >= kMaxSlots) {
       // A program that leaks 65535 windows is broken; fail loudly rather than
       // hand out a handle that aliases another.
-      fprintf(stderr, "pm: the window table is full\n");
+      diag::Say("the window table is full");
       abort();
     }
     index = t.slots.size();

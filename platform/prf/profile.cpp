@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
 
@@ -163,7 +164,7 @@ BOOL WriteSetting(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size) 
     if (!data) return RemoveKey(app, key);
     return StoreValue(app, key, data, size);
   } catch (const std::bad_alloc&) {
-    fprintf(stderr, "profile: out of memory while saving a setting.\n");
+    diag::Say("profile: out of memory while saving a setting.");
     SetLastProfileError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
@@ -189,7 +190,7 @@ extern "C" ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ
       if (value) return CopyText(TextOf(*value), buffer, cchBufferMax);
     }
   } catch (const std::bad_alloc&) {
-    fprintf(stderr, "profile: out of memory while reading a setting.\n");
+    diag::Say("profile: out of memory while reading a setting.");
   }
   // Nothing stored: the default, or the empty text (and 0) without one.
   if (!pszDefault) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/diagnostics.h"
 #include "common/host_path.h"
 #include "common/unique_fd.h"
 #include "platform/cp/system.h"
@@ -119,8 +120,8 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   if (rc != NO_ERROR) {
     SetLastProfileError(rc);
     const char* text = MessageText(rc);
-    fprintf(stderr, "profile: the system root %s cannot be prepared (return code %u)%s%s\n",
-            RootDir().c_str(), static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
+    diag::Say("profile: the system root %s cannot be prepared (return code %u)%s%s",
+              RootDir().c_str(), static_cast<unsigned>(rc), text ? ": " : ".", text ? text : "");
     return;
   }
   struct stat info;
@@ -234,17 +235,17 @@ bool ProfileDb::Fail(int rc, std::string_view what) {
   if ((rc & 0xff) == SQLITE_BUSY) lockWaitedOut = true;
   if (IsDamage(rc)) {
     if (FirstReportOfDamage(path_)) {
-      fprintf(stderr,
-              "profile: %s is damaged (%s). It is left as it is: settings are neither read "
-              "from it nor saved to it. Move it aside to start a new profile.\n",
-              path_.c_str(), sqlite3_errstr(rc));
+      diag::Say(
+          "profile: %s is damaged (%s). It is left as it is: settings are neither read "
+          "from it nor saved to it. Move it aside to start a new profile.",
+          path_.c_str(), sqlite3_errstr(rc));
     }
     return false;
   }
   const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   if ((rc & 0xff) == SQLITE_BUSY) detail = "another program kept it locked for too long";
-  fprintf(stderr, "profile: cannot %.*s in %s: %s\n", static_cast<int>(what.size()), what.data(),
-          path_.c_str(), detail);
+  diag::Say("profile: cannot %.*s in %s: %s", static_cast<int>(what.size()), what.data(),
+            path_.c_str(), detail);
   return false;
 }
 

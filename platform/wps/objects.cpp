@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/diagnostics.h"
 #include "common/host_path.h"
 #include "platform/cp/system.h"
 #include "platform/prf/profile_db.h"
@@ -54,7 +55,7 @@ HOBJECT Refuse(const char* title, const char* reason, std::string_view detail = 
   std::string line =
       std::string("WinCreateObject \"") + (title ? title : "(no title)") + "\": " + reason;
   if (!detail.empty()) line.append(": ").append(detail);
-  fprintf(stderr, "%s\n", line.c_str());
+  diag::Say("%s", line.c_str());
   return 0;
 }
 
@@ -385,10 +386,10 @@ extern "C" HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSet
   try {
     return os2::wps::Create(pszClassName, pszTitle, pszSetupString, pszLocation, ulFlags);
   } catch (const std::bad_alloc&) {
-    fprintf(stderr, "WinCreateObject: out of memory.\n");
+    diag::Say("WinCreateObject: out of memory.");
     return 0;
   } catch (const std::exception& e) {
-    fprintf(stderr, "WinCreateObject: %s\n", e.what());
+    diag::Say("WinCreateObject: %s", e.what());
     return 0;
   }
 }

@@ -2,9 +2,8 @@
 // system's lines as under headless, the person's actions as user lines in
 // the script's words, written before what they cause, and every
 // notification passed on.
-#include "platform/pm/transcript.h"
-
 #include "platform/pm/tests/pm_fixture.h"
+#include "platform/pm/transcript.h"
 #include "platform/pm/window.h"
 
 namespace pm::testing {
@@ -93,10 +92,10 @@ TEST_F(TranscriptLayerTest, ABoxAnsweredOnTheScreenGetsItsUserLineAndTheExitIsLa
                           MB_OKCANCEL | MB_WARNING),
             ULONG(MBID_CANCEL));
   backend_->Exiting(2);
-  EXPECT_EQ(TranscriptFrom("box warning Confirm delete C:\\VORBEX"),
-            (std::vector<std::string>{"box warning Confirm delete C:\\VORBEX",
-                                      "boxtext Are You Sure ?", "user answer cancel",
-                                      "answer cancel", "exit 2"}));
+  EXPECT_EQ(
+      TranscriptFrom("box warning Confirm delete C:\\VORBEX"),
+      (std::vector<std::string>{"box warning Confirm delete C:\\VORBEX", "boxtext Are You Sure ?",
+                                "user answer cancel", "answer cancel", "exit 2"}));
   EXPECT_EQ(inner_->boxes, 1);
   EXPECT_EQ(inner_->exits, 1);
 }

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -18,12 +18,15 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 #include <term.h>
+
+#include "common/diagnostics.h"
 
 namespace pm::tty {
 namespace {
@@ -37,13 +40,33 @@ struct Saved {
   termios modes{};
   char reset[512] = {};
   size_t resetLength = 0;
-  // Standard error, when it is the same terminal, goes to a memory file
-  // while the dialog is up (a message would be lost on the dialog's screen)
-  // and is written out after the terminal is back.
-  int stderrFd = -1;   // the real one
-  int captureFd = -1;  // the memory file
 };
 Saved saved;
+
+// The system's messages (common/diagnostics.h), when standard error is the
+// same terminal, are held while the dialog is up (a message would be lost
+// on the dialog's screen) and written out after the terminal is back. Plain
+// storage, so that a signal handler can write them out too.
+struct Held {
+  char text[16384];
+  std::atomic<size_t> length{0};
+  std::atomic<bool> dropped{false};
+  std::atomic<bool> holding{false};
+  diag::Handler previous = nullptr;
+};
+Held held;
+std::mutex heldLock;  // between threads that say something at once
+
+void Hold(std::string_view message) {
+  std::lock_guard<std::mutex> lock(heldLock);
+  const size_t n = held.length.load();
+  if (message.size() > sizeof held.text - n) {
+    held.dropped = true;
+    return;
+  }
+  memcpy(held.text + n, message.data(), message.size());
+  held.length.store(n + message.size());
+}
 volatile sig_atomic_t isOpen = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t hungUp = 0;
@@ -72,23 +95,22 @@ void RestoreFromSignal() {
   ReleaseStderr();
 }
 
-// What was written to standard error meanwhile, to the real one again.
-// Async-signal-safe.
+// What was said meanwhile, to standard error. Async-signal-safe: the
+// handler is an atomic pointer, and the held text is written as it stands.
 void ReleaseStderr() {
-  if (saved.captureFd < 0) return;
-  dup2(saved.stderrFd, STDERR_FILENO);
-  char buf[512];
-  lseek(saved.captureFd, 0, SEEK_SET);
-  for (ssize_t n; (n = read(saved.captureFd, buf, sizeof buf)) > 0;) {
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(STDERR_FILENO, buf + done, size_t(n - done));
-      if (w <= 0) break;
-      done += w;
-    }
+  if (!held.holding.exchange(false)) return;
+  diag::SetHandler(held.previous);
+  const size_t n = held.length.exchange(0);
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(STDERR_FILENO, held.text + done, n - done);
+    if (w <= 0) break;
+    done += size_t(w);
   }
-  close(saved.captureFd);
-  close(saved.stderrFd);
-  saved.captureFd = saved.stderrFd = -1;
+  if (held.dropped.exchange(false)) {
+    static const char kDropped[] = "vorbex: later messages were dropped: too many to hold\n";
+    ssize_t w = write(STDERR_FILENO, kDropped, sizeof kDropped - 1);
+    (void)w;
+  }
 }
 
 void CaptureStderr(int outFd) {
@@ -96,16 +118,8 @@ void CaptureStderr(int outFd) {
   }, out{};
   if (fstat(STDERR_FILENO, &err) != 0 || fstat(outFd, &out) != 0) return;
   if (!S_ISCHR(err.st_mode) || err.st_rdev != out.st_rdev) return;
-  const int capture = memfd_create("vorbex-stderr", MFD_CLOEXEC);
-  if (capture < 0) return;
-  const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (real < 0 || dup2(capture, STDERR_FILENO) < 0) {
-    close(capture);
-    if (real >= 0) close(real);
-    return;
-  }
-  saved.stderrFd = real;
-  saved.captureFd = capture;
+  held.previous = diag::SetHandler(Hold);
+  held.holding = true;
 }
 
 void OnEndingSignal(int sig) {

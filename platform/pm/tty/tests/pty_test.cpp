@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "common/diagnostics.h"
 #include "platform/pm/tests/pm_fixture.h"
 #include "platform/pm/tty/layout.h"
 #include "platform/pm/tty/tty_backend.h"
@@ -485,6 +486,48 @@ TEST(TtySignals, TheTerminalIsPutBackAndTheSignalEndsTheProcess) {
     const size_t entered = out.rfind("\033[?1049h");
     EXPECT_NE(entered, std::string::npos);
     EXPECT_NE(out.find("\033[?1049l", entered == std::string::npos ? 0 : entered), std::string::npos);
+    close(master);
+    close(slave);
+  }
+}
+
+// A message the system says while the dialog is up (standard error is the
+// same terminal) is held, and written once the shell's screen is back,
+// whether the back end ends or a signal ends the process.
+TEST(TtyMessages, AMessageSaidWhileTheDialogIsUpAppearsAfterTheTerminalIsBack) {
+  for (int sig : {0, SIGTERM}) {
+    SCOPED_TRACE(sig ? strsignal(sig) : "the back end ends");
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(slave, STDERR_FILENO);
+      std::string whyNot;
+      std::unique_ptr<Backend> b = MakeTtyBackend(slave, slave, kTerm, whyNot);
+      if (!b) _exit(90);
+      diag::Say("held %s", "until the terminal is back");
+      if (sig) raise(sig);
+      b->Exiting(0);
+      _exit(0);
+    }
+    std::string out;
+    int status = 0;
+    for (;;) {
+      char buf[4096];
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) out.append(buf, size_t(n));
+        continue;
+      }
+      if (waitpid(child, &status, WNOHANG) == child) break;
+    }
+    const size_t left = out.rfind("\033[?1049l");
+    const size_t said = out.find("vorbex: held until the terminal is back");
+    ASSERT_NE(said, std::string::npos) << "the message was lost";
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(said, left) << "the message was written on the dialog's screen";
     close(master);
     close(slave);
   }
