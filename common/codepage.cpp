@@ -1,6 +1,7 @@
 // The tables of code pages 850 and 437 and the conversions through them.
 #include "common/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -101,18 +102,30 @@ constexpr CasePair kCase437[] = {
     {0xED, 0xE8},  // φ Φ
 };
 
+// A character of the high half and its byte, for the way back.
+struct Slot {
+  char16_t c;
+  unsigned char byte;
+};
+
 struct Page {
   const char16_t* high;
   std::array<unsigned char, 256> upper;
+  std::array<Slot, 128> byCharacter;  // sorted by character
 };
 
 template <size_t N>
 constexpr Page MakePage(const char16_t* high, const CasePair (&pairs)[N]) {
-  Page page{high, {}};
+  Page page{high, {}, {}};
   for (unsigned b = 0; b < 256; ++b) {
     page.upper[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
   }
   for (const CasePair& p : pairs) page.upper[p.small] = p.capital;
+  for (unsigned i = 0; i < 128; ++i) {
+    page.byCharacter[i] = {high[i], static_cast<unsigned char>(0x80 + i)};
+  }
+  std::sort(page.byCharacter.begin(), page.byCharacter.end(),
+            [](const Slot& a, const Slot& b) { return a.c < b.c; });
   return page;
 }
 
@@ -142,14 +155,13 @@ bool FromUnicode(unsigned page, char32_t c, unsigned char& out) {
     out = static_cast<unsigned char>(c);
     return true;
   }
-  const char16_t* high = PageOf(page).high;
-  for (unsigned i = 0; i < 128; ++i) {
-    if (char32_t{high[i]} == c) {
-      out = static_cast<unsigned char>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
+  if (c > 0xFFFF) return false;
+  const auto& slots = PageOf(page).byCharacter;
+  const auto at = std::lower_bound(slots.begin(), slots.end(), c,
+                                   [](const Slot& s, char32_t key) { return s.c < key; });
+  if (at == slots.end() || at->c != c) return false;
+  out = at->byte;
+  return true;
 }
 
 unsigned char Upper(unsigned page, unsigned char b) { return PageOf(page).upper[b]; }
