@@ -124,6 +124,27 @@ fresh_system; install_once
 pair "the whole install (headless, pauses 0) vs tar -xzf of its files" "<= 2.5" \
   'fresh_system' 'install_once' \
   'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
+# The durable peers, which flush what they write as the install does: a
+# batch extractor of the same .tgz (bench/batch_extract.c: write all,
+# start write-back for each, flush all, rename all, flush each folder once)
+# and dpkg installing a package of the same files into a root of its own.
+if [ -x "$build/bin/batch_extract" ]; then
+  pair "the whole install vs the batch durable extractor of its files" "<= 2.5" \
+    'fresh_system' 'install_once' \
+    'rm -rf untar; mkdir untar' '"$build/bin/batch_extract" installed.tgz untar'
+fi
+if command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null; then
+  rm -rf debsrc; mkdir -p debsrc/DEBIAN debsrc/opt/vorbex
+  tar -xzf installed.tgz -C debsrc/opt/vorbex
+  printf 'Package: vorbex-bench\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@localhost>\nDescription: the installed files, for timing\n' \
+    > debsrc/DEBIAN/control
+  dpkg-deb -Zgzip --build debsrc installed.deb >/dev/null
+  fresh_dpkg_root() { rm -rf droot; mkdir -p droot/var/lib/dpkg/updates droot/var/lib/dpkg/info; : > droot/var/lib/dpkg/status; }
+  pair "the whole install vs dpkg -i of a package of its files" "<= 0.5" \
+    'fresh_system' 'install_once' \
+    'fresh_dpkg_root' 'dpkg --root="$work/droot" --force-not-root --force-script-chrootless -i installed.deb >/dev/null 2>&1'
+  [ -f droot/opt/vorbex/VORBEX/VORBEX.EXE ] || { echo "ratios.sh: dpkg did not install" >&2; exit 1; }
+fi
 # The same with every flush skipped: not a way to run, a diagnosis of what
 # the flushes cost on this disk (tar flushes nothing).
 if [ -e "$build/bin/skip_flushes.so" ]; then

@@ -130,6 +130,11 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
     return ApiretFromErrno(errno);
   }
   temp.keep = true;
+  // The new name on disk too, before the caller goes on: a backup made
+  // first is there before the file it saves is replaced. A folder that
+  // cannot be flushed holds the copy all the same.
+  UniqueFd folder(open(host_path::Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) fsync(folder.get());
   return NO_ERROR;
 }
 
