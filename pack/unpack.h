@@ -72,8 +72,7 @@ struct Failure {
 // socket) kNotRegularFile, without waiting on it. A file larger than limit
 // gives EFBIG. ReadHostFileError words any of them.
 constexpr int kNotRegularFile = EMEDIUMTYPE;
-int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes,
-                 uint64_t limit = UINT64_MAX);
+int ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t limit = UINT64_MAX);
 // "is a directory", "is not a regular file", "is larger than N bytes" or
 // the system's text of e.
 std::string ReadHostFileError(int e, uint64_t limit = UINT64_MAX);

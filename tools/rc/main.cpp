@@ -105,7 +105,8 @@ int Check(const std::string& path) {
   } catch (const rc::Error& e) {
     throw rc::Error(path + ": " + e.what());
   }
-  for (const std::string& p : problems) std::fprintf(stderr, "rc: %s: %s\n", path.c_str(), p.c_str());
+  for (const std::string& p : problems)
+    std::fprintf(stderr, "rc: %s: %s\n", path.c_str(), p.c_str());
   if (!problems.empty()) return 1;
   std::printf("%s: complete\n", path.c_str());
   return 0;

@@ -3,9 +3,8 @@
 // wrong kind. Each run ends (a FIFO is not waited on, a device is not read
 // without end) with one line on stderr that names the input, a failing
 // status, and no output file.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -54,15 +53,26 @@ const std::vector<Argument>& Arguments() {
       {"pack FILE", PACK_TOOL, {"@out.pk@", "IN"}, kAnyBytesDo},
       {"unpack PACKFILE", UNPACK_TOOL, {"IN", "@target"}, kAll},
       // A directory is what TARGET should be.
-      {"unpack TARGET", UNPACK_TOOL, {"@sound.pk@", "IN"},
+      {"unpack TARGET",
+       UNPACK_TOOL,
+       {"@sound.pk@", "IN"},
        {Input::Fifo, Input::Endless, Input::WrongKind}},
       {"rc SCRIPT", RC_TOOL, {"IN", "@in.exe", "@out.exe"}, kAll},
       {"rc IN_EXE", RC_TOOL, {"@sound.rc", "IN", "@out.exe"}, kAll},
-      {"rc RESOURCE file", RC_TOOL, {"@script.rc", "@in.exe", "@out.exe"}, kAnyBytesDo,
+      {"rc RESOURCE file",
+       RC_TOOL,
+       {"@script.rc", "@in.exe", "@out.exe"},
+       kAnyBytesDo,
        "RESOURCE 123 20 \"IN\"\n"},
-      {"rc ICON file", RC_TOOL, {"@script.rc", "@in.exe", "@out.exe"}, kAnyBytesDo,
+      {"rc ICON file",
+       RC_TOOL,
+       {"@script.rc", "@in.exe", "@out.exe"},
+       kAnyBytesDo,
        "ICON 1 \"IN\"\n"},
-      {"rc #include", RC_TOOL, {"@script.rc", "@in.exe", "@out.exe"}, kAll,
+      {"rc #include",
+       RC_TOOL,
+       {"@script.rc", "@in.exe", "@out.exe"},
+       kAll,
        "#include \"IN\"\nRESOURCE 123 20 data.bin\n"},
       {"rc --list EXE", RC_TOOL, {"--list", "IN"}, kAll},
       {"rc --controls EXE", RC_TOOL, {"--controls", "IN"}, kAll},

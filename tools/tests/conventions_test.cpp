@@ -61,7 +61,8 @@ TEST(Conventions, VersionHelpAndEveryExitStatusOfThePage) {
         << "the page lists success and the usage status";
     for (int code : documented) {
       SCOPED_TRACE(code);
-      EXPECT_TRUE(std::regex_search(helpExits, std::regex("(^|\\D)" + std::to_string(code) + "(\\D|$)")))
+      EXPECT_TRUE(
+          std::regex_search(helpExits, std::regex("(^|\\D)" + std::to_string(code) + "(\\D|$)")))
           << helpExits;
     }
 
@@ -77,8 +78,8 @@ TEST(Conventions, PackTakesOptionsAnywhereAndEqualsAndDashDash) {
   d.Write("a", "first");
   d.Write("-b", "second");
   // --dir=, --as= and a file named like an option after "--".
-  Outcome r = RunTool(PACK_TOOL, {"out.pk@", "a", "--dir=\\SUB", "--as=B.TXT", "--", "-b"}, {},
-                      d.path());
+  Outcome r =
+      RunTool(PACK_TOOL, {"out.pk@", "a", "--dir=\\SUB", "--as=B.TXT", "--", "-b"}, {}, d.path());
   ASSERT_EQ(r.code, 0) << r.err;
   pack::Reader reader(test_support::ReadBytes(d / "out.pk@"));
   ASSERT_EQ(reader.members().size(), 2u);

@@ -4,7 +4,6 @@
 // rc warns when it binds an installer (an executable with the installer's
 // version) that would fail the check.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -102,13 +101,16 @@ TEST_F(Check, EachMissingOrDamagedPieceIsOneLine) {
       {"no icon", drop(RT_POINTER, 1), {"resource 1 1 (the icon): missing"}},
       {"no read-me", drop(123, 10), {"resource 123 10 (the read-me): missing"}},
       {"no NELKA dialogs pack", drop(123, 70), {"resource 123 70 (nelka3.pk@): missing"}},
-      {"no help file", withoutMember("vorbex.hlp"),
+      {"no help file",
+       withoutMember("vorbex.hlp"),
        {"resource 123 20 (execute.pk@): no member vorbex.hlp (the first step takes it out "
         "alone, into the help directory)"}},
-      {"no program", withoutMember("VORBEX.EXE"),
+      {"no program",
+       withoutMember("VORBEX.EXE"),
        {"resource 123 20 (execute.pk@): no member VORBEX.EXE (the desktop's program object runs "
         "it; Uninstall is offered while it exists)"}},
-      {"no shadowed document", withoutMember("TORMILEX.DOC"),
+      {"no shadowed document",
+       withoutMember("TORMILEX.DOC"),
        {"resource 123 20 (execute.pk@): no member TORMILEX.DOC (the desktop's shadow "
         "TORMILEX.DOC points at it)"}},
       {"a pack cut short",
@@ -131,8 +133,9 @@ TEST_F(Check, EachMissingOrDamagedPieceIsOneLine) {
        [](Check&, std::vector<rc::Resource>& rs) {
          // Another dialog under the same id: one button, none of the rest.
          ScratchDir d;
-         d.Write("d.rc", "DLGTEMPLATE 1000 BEGIN DIALOG \"x\", 1000, 0, 0, 10, 10 BEGIN\n"
-                         "PUSHBUTTON \"Cancel\", 2, 0, 0, 5, 5 END END\n");
+         d.Write("d.rc",
+                 "DLGTEMPLATE 1000 BEGIN DIALOG \"x\", 1000, 0, 0, 10, 10 BEGIN\n"
+                 "PUSHBUTTON \"Cancel\", 2, 0, 0, 5, 5 END END\n");
          Find(rs, RT_DIALOG, 1000).data = rc::CompileScript(d / "d.rc", {}).resources[0].data;
        },
        // Each of the other 19 controls the program uses is named too.
@@ -163,8 +166,9 @@ TEST_F(Check, ADamagedResourceFailsItsChecksum) {
       exe[at] ^= 0x55;
     }
   }
-  EXPECT_EQ(rc::CheckInstaller(exe),
-            std::vector<std::string>{"resource 123 20 (execute.pk@): damaged (its checksum fails)"});
+  EXPECT_EQ(
+      rc::CheckInstaller(exe),
+      std::vector<std::string>{"resource 123 20 (execute.pk@): damaged (its checksum fails)"});
   EXPECT_EQ(rc::CheckInstaller(rc::ReadWholeFile("/bin/true")),
             std::vector<std::string>{"no resources are bound"});
 }
@@ -191,9 +195,10 @@ TEST_F(Check, TheProgramChecksAndWarnsWhenItBindsAnInstaller) {
 
   EXPECT_EQ(Shell(rc + " " + d / "some.rc" + " " + d / "installer" + " " + d / "bound" + out), 0);
   const std::string warnings = test_support::ReadText(d / "err.txt");
-  EXPECT_NE(warnings.find("rc: warning: " + d / "bound" +
-                          " would fail rc --check: resource 4 1000 (the install dialog): missing\n"),
-            std::string::npos)
+  EXPECT_NE(
+      warnings.find("rc: warning: " + d / "bound" +
+                    " would fail rc --check: resource 4 1000 (the install dialog): missing\n"),
+      std::string::npos)
       << warnings;
   EXPECT_EQ(warnings.find("execute.pk@): no member"), std::string::npos) << warnings;
 
@@ -203,12 +208,13 @@ TEST_F(Check, TheProgramChecksAndWarnsWhenItBindsAnInstaller) {
             std::string::npos)
       << lines;
   EXPECT_EQ(Shell(rc + " --list " + d / "bound" + out), 0);
-  EXPECT_EQ(test_support::ReadText(d / "out.txt").rfind(d / "bound" + ": Vorbex installer 1.0.0\n", 0),
-            0u);
+  EXPECT_EQ(
+      test_support::ReadText(d / "out.txt").rfind(d / "bound" + ": Vorbex installer 1.0.0\n", 0),
+      0u);
 
   // A complete one: no warning, and --check says so.
   ASSERT_EQ(Shell(rc + " -I " + packs_.path() + " " + VORBEX_SOURCE_DIR "/resources/install.rc " +
-                d / "installer" + " " + d / "full" + out),
+                  d / "installer" + " " + d / "full" + out),
             0);
   EXPECT_EQ(test_support::ReadText(d / "err.txt"), "");
   EXPECT_EQ(Shell(rc + " --check " + d / "full" + out), 0);
