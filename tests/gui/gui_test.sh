@@ -5,7 +5,7 @@
 # the bound dialog template puts them (rc --controls).
 #   gui_test.sh CASE INSTALLER X11_PROBE RC
 # CASE: install | errorbox | uninstall | wmclose | listkeys | enter | focus |
-#       focus192 | boxkeys | nowm | vanish | dpi | fit | idle | smallscreen |
+#       focus192 | boxkeys | nowm | vanish | codepage | dpi | fit | idle | smallscreen |
 #       wm | longpath
 set -euo pipefail
 
@@ -382,6 +382,76 @@ vanish)
   wait_exit
   [ "$checked" -ge 1 ] || fail "no box was followed by a pause"
   grep -q "Uninstall ended successfully" "$LOG" || fail "the uninstall did not finish: $(cat "$LOG")"
+  ;;
+
+codepage)
+  # Texts are in the code page (850) inside, and shown as their characters:
+  # a read-me "Café crème, grüße" in 850's bytes looks as the same text
+  # typed into an entry field does. Typed text goes into the code page: a
+  # character 850 lacks (€) is refused, and the install path the log shows
+  # holds 850's byte for é.
+  mkdir -p "$T/res"
+  cp "$HERE/../../resources/install.rc" "$T/res/"
+  printf 'Caf\x82 cr\x8ame, gr\x81\xe1e\r\n' > "$T/res/readme.txt"
+  "$RC" -I "$HERE/../../resources" -I "$(dirname "$INSTALLER")/resources/packs" \
+    "$T/res/install.rc" "$INSTALLER" "$T/cp-install" >/dev/null ||
+    fail "the installer with a read-me in 850 could not be bound"
+  INSTALLER=$T/cp-install
+  start_xvfb
+  HELP='C:\OS2;C:\OS2\HELP' new_system
+  start_installer
+  # shot_text TEXT OUT: TEXT typed into the field, cut out as black on
+  # white, trimmed to its ink.
+  shot_text() {
+    click_control 300
+    xdotool key --delay 20 End shift+Home BackSpace
+    xdotool type --delay 40 "$1"
+    keys Tab                       # no cursor in the field
+    screenshot "$WID" "$T/typed.png"
+    control_box 300
+    convert "$T/typed.png" -crop "$((BW - 4))x$((BH - 2))+$((BX + 2))+$((BY + 1))" +repage \
+      -colorspace gray -threshold 50% -trim +repage "$2"
+  }
+  # likeness A B: how many pixels of B differ from A where B matches A
+  # best, give or take 3 pixels (the two widgets may start their text a
+  # fraction of a pixel apart); all of B's when it matches nowhere.
+  likeness() {
+    local found
+    convert "$1" -bordercolor white -border 3 "$T/padded.png"
+    found=$(compare -metric AE -subimage-search "$T/padded.png" "$2" null: 2>&1 || true)
+    case $found in
+      [0-9]*) echo "${found%% *}" ;;
+      *) identify -format '%[fx:w*h]' "$2" ;;
+    esac
+  }
+  screenshot "$WID" "$T/start.png"
+  control_box 1001
+  convert "$T/start.png" -crop "$((BW * 3 / 4))x$((CH + 2))+$((BX + 2))+$((BY + 2))" +repage \
+    -colorspace gray -threshold 50% -trim +repage "$T/readme.png"
+  shot_text 'Café crème, grüße' "$T/right.png"
+  right=$(likeness "$T/readme.png" "$T/right.png")
+  near=$(identify -format '%[fx:int(w*h/25)]' "$T/right.png")
+  [ "$right" -le "$near" ] ||
+    fail "the read-me's line differs in $right pixels from \"Café crème, grüße\" typed in"
+  # The same text read wrongly: the closest a mistake could look.
+  for wrong in 'Caf? cr?me, gr??e' 'Cafe creme, gruse' 'Caf‚ crŠme, gr�áe'; do
+    shot_text "$wrong" "$T/wrong.png"
+    other=$(likeness "$T/readme.png" "$T/wrong.png")
+    echo "the read-me's line against \"$wrong\": $other pixels differ, against the text: $right"
+    [ "$other" -gt $((right * 2 + near)) ] ||
+      fail "the read-me's line looks no more like \"Café crème, grüße\" than like \"$wrong\""
+  done
+  # The € is not taken; the path is 850's bytes in the log.
+  click_control 300
+  xdotool key --delay 20 End shift+Home BackSpace
+  xdotool type --delay 40 'C:\Caf€é'
+  click_control 202                # no NELKA (its folder is not under C:\Café)
+  click_help_row 0
+  click_control 1                  # Install
+  wait_exit
+  tr -d "\r" < "$LOG" | grep -qaxF "Outputpath=$(printf 'C:\\Caf\x82')" ||
+    fail "the typed path is not C:\\Caf\\x82 in the log: $(grep -a Outputpath "$LOG")"
+  [ -d "$C/Café" ] || fail "no host folder Café: $(ls "$C")"
   ;;
 
 dpi)

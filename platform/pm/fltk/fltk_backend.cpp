@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/codepage.h"
 #include "platform/pm/fltk/icon_loader.h"
 #include "platform/pm/fltk/message_box.h"
 #include "platform/pm/fltk/screen.h"
@@ -48,6 +49,9 @@ constexpr const char* kWindowClass = "vorbex-install";
 // Extra room around an entry field with ES_MARGIN: the border is drawn
 // outside the text rectangle, as the system's entry fields do.
 int EntryMargin() { return Px(3); }
+
+// The window table holds text in the system's code page; FLTK shows UTF-8.
+std::string Utf8Of(std::string_view text) { return codepage::ToUtf8(text); }
 
 bool IsCheckBox(const Window& w) {
   const ULONG kind = w.style & 0x000Fu;
@@ -145,7 +149,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
 
   void TextChanged(const Window& w) override {
     if (auto d = dialogs_.find(w.handle); d != dialogs_.end()) {
-      d->second.window->copy_label(w.text.c_str());
+      d->second.window->copy_label(Utf8Of(w.text).c_str());
     } else if (auto c = controls_.find(w.handle); c != controls_.end()) {
       ApplyText(c->second, w);
     }
@@ -177,7 +181,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
   void ListInserted(const Window& w, int index) override {
     auto* b = BrowserOf(w);
     if (!b || index < 0 || index >= static_cast<int>(w.items.size())) return;
-    b->insert(index + 1, w.items[index].c_str());
+    b->insert(index + 1, Utf8Of(w.items[index]).c_str());
     ApplySelection(*b, w);
     Refresh();
   }
@@ -270,7 +274,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
         break;
       }
     }
-    return fltk::RunBox(over, text, caption, style);
+    return fltk::RunBox(over, Utf8Of(text), Utf8Of(caption), style);
   }
 
   void Exiting(int /*code*/) override {
@@ -318,7 +322,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
     d.height = frame.cy;
     d.window = std::make_unique<DialogWindow>(0, 0, frame.cx, frame.cy, *this);
     d.window->end();
-    d.window->copy_label(frame.text.c_str());
+    d.window->copy_label(Utf8Of(frame.text).c_str());
     d.window->xclass(kWindowClass);
     d.window->callback(OnWindowClose,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(frame.handle)));
@@ -388,7 +392,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
         c.widget->when(FL_WHEN_RELEASE);
         break;
       case WindowClass::EntryField: {
-        auto* input = new Fl_Input(0, 0, 1, 1);
+        auto* input = new fltk::EntryInput(0, 0, 1, 1);
         input->textfont(kFont);
         input->textsize(FontSize());
         input->textcolor(foreground);
@@ -473,24 +477,25 @@ class FltkBackend final : public Backend, public fltk::KeySink {
       case WindowClass::Frame: break;
       case WindowClass::Static:
         if (auto* g = dynamic_cast<fltk::GroupBox*>(c.widget)) {
-          g->SetText(w.text);
+          g->SetText(Utf8Of(w.text));
         } else {
-          static_cast<fltk::PlainText*>(c.widget)->SetText(w.text);
+          static_cast<fltk::PlainText*>(c.widget)->SetText(Utf8Of(w.text));
         }
         break;
       case WindowClass::Button:
-        c.widget->copy_label(w.text.c_str());
+        c.widget->copy_label(Utf8Of(w.text).c_str());
         c.widget->redraw();
         break;
       case WindowClass::EntryField: {
         auto* input = static_cast<Fl_Input*>(c.widget);
         // The user's own typing comes back here: leave the cursor alone.
-        if (w.text != input->value()) input->value(w.text.c_str(), static_cast<int>(w.text.size()));
+        const std::string shown = Utf8Of(w.text);
+        if (shown != input->value()) input->value(shown.c_str(), static_cast<int>(shown.size()));
         break;
       }
       case WindowClass::ListBox: break;
       case WindowClass::Mle: {
-        const std::string shown = fltk::UnixLineEnds(w.text);
+        const std::string shown = fltk::UnixLineEnds(Utf8Of(w.text));
         // text() hands out a copy that is the caller's to free.
         std::unique_ptr<char, decltype(&std::free)> now(c.buffer->text(), &std::free);
         if (!now || shown != now.get()) c.buffer->text(shown.c_str());
@@ -513,7 +518,7 @@ class FltkBackend final : public Backend, public fltk::KeySink {
 
   static void ApplyItems(Fl_Hold_Browser& b, const Window& w) {
     b.clear();
-    for (const std::string& item : w.items) b.add(item.c_str());
+    for (const std::string& item : w.items) b.add(Utf8Of(item).c_str());
     ApplySelection(b, w);
   }
 
@@ -592,7 +597,12 @@ class FltkBackend final : public Backend, public fltk::KeySink {
         break;
       case WindowClass::EntryField:
         a.kind = Action::Kind::Type;
-        a.text = static_cast<Fl_Input*>(widget)->value();
+        // The field refuses what the code page lacks as it is typed; text
+        // that still does not convert is not taken.
+        if (!codepage::FromUtf8(static_cast<Fl_Input*>(widget)->value(), a.text)) {
+          self.Sync(hwnd);
+          return;
+        }
         break;
       case WindowClass::ListBox: {
         const int line = static_cast<Fl_Hold_Browser*>(widget)->value();

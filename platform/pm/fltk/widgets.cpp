@@ -1,7 +1,10 @@
 #include "platform/pm/fltk/widgets.h"
 
+#include "common/codepage.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -506,6 +509,25 @@ void ReadMe::draw() {
   Fl_Text_Display::draw();
   if (Fl::focus() != this || !Fl::visible_focus()) return;
   DrawFocusFrame(text_area.x, text_area.y, text_area.w, text_area.h);
+}
+
+EntryInput::EntryInput(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
+
+int EntryInput::handle(int event) {
+  // What a key or a paste would insert (keys that insert nothing, the
+  // arrows and Backspace among them, have no text).
+  if ((event == FL_KEYBOARD || event == FL_PASTE) && Fl::event_length() > 0 &&
+      !(Fl::event_state() & (FL_CTRL | FL_META)) &&
+      !codepage::FirstUnconvertible(std::string_view(Fl::event_text(), Fl::event_length()))
+           .empty()) {
+    const std::string_view typed(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
+    // Control characters (Tab, Enter, Escape) are keys, not text.
+    if (event == FL_PASTE || static_cast<unsigned char>(typed[0]) >= 0x20) {
+      fl_beep();
+      return 1;
+    }
+  }
+  return Fl_Input::handle(event);
 }
 
 PushButton::PushButton(int x, int y, int w, int h, const char* label)

@@ -9,6 +9,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Widget.H>
 
@@ -166,6 +167,15 @@ class CheckBox : public Fl_Check_Button {
  public:
   CheckBox(int x, int y, int w, int h);
   void draw() override;
+};
+
+// An entry field that takes only what the system's code page can hold: a
+// typed character it lacks is not inserted (the field beeps), and a paste
+// that holds one is refused whole.
+class EntryInput : public Fl_Input {
+ public:
+  EntryInput(int x, int y, int w, int h);
+  int handle(int event) override;
 };
 
 // A push button whose focus frame scales with the screen.
