@@ -3,8 +3,10 @@
 # window, taken under Xvfb by driving it as a person would, so that the
 # pictures always show the program as it is.
 #   gallery.sh INSTALLER X11_PROBE RC OUTDIR
-# Writes OUTDIR/start.png, selection.png, installing.png, error.png and
-# uninstall.png.
+# Writes OUTDIR/start.png, selection.png, installing.png, error.png,
+# uninstall.png, and whole screens: hidpi.png (192 dpi on 1280 x 800),
+# small.png (800 x 600), nowm.png (a question box without a window
+# manager).
 set -euo pipefail
 
 CASE=gallery
@@ -32,6 +34,26 @@ shoot() {
   convert "$T/root.png" -crop "$((DW + 24))x$((DH + 48))+$((DX - 12))+$((DY - 36))" -strip +repage \
     "$OUT/$1.png"
   echo "wrote $OUT/$1.png"
+}
+# The whole screen.
+shoot_screen() {
+  import -window root "$T/root.png"
+  convert "$T/root.png" -strip "$OUT/$1.png"
+  echo "wrote $OUT/$1.png"
+}
+
+# screen WxH DPI [wm]: a new X server of that size and Xft.dpi, with a
+# window manager when asked.
+screen() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+  fi
+  stop_xvfb
+  start_xvfb "$1"
+  "$PROBE" resources "$(printf 'Xft.dpi:\t%s' "$2")"
+  [ -z "${3:-}" ] || start_wm
 }
 
 start_xvfb 1024x768
@@ -69,6 +91,40 @@ click_control 1005
 wait_box '^Uninstall'
 sleep 0.3
 shoot uninstall
+keys Tab Return
+xdotool key Escape
+wait_exit
+
+# 192 dpi on 1280 x 800: the largest font at which the dialog and its
+# frame fit; a help path chosen, the focus on it.
+screen 1280x800 192 wm
+OS2_SLEEP_SCALE=0.1 HELP='C:\OS2;C:\OS2\HELP' new_system
+start_installer
+keys Tab Down
+shoot_screen hidpi
+xdotool key Escape
+wait_exit
+
+# 800 x 600 at 96 dpi, the uninstall's question over the dialog.
+screen 800x600 96 wm
+new_system
+headless_install
+start_installer
+click_control 1005
+wait_box '^Uninstall'
+sleep 0.3
+shoot_screen small
+keys Tab Return
+xdotool key Escape
+wait_exit
+
+# No window manager: the box draws its caption itself.
+screen 1024x768 96
+start_installer
+click_control 1005
+wait_box '^Uninstall'
+sleep 0.3
+shoot_screen nowm
 keys Tab Return
 xdotool key Escape
 wait_exit
