@@ -1,11 +1,11 @@
 // The command interpreter's built-in unpack: the PACK engine of pack/ with
 // every path an OS/2 path, resolved through the emulated system (drive
 // letters, names found ignoring case through the code page's case map, host
-// names in UTF-8). The target is resolved once; each
-// member's path is then found from it folder by folder, each folder's names
-// read once, so that a pack of many files in one folder costs no more per
-// file than a small one. Files are written through temporary files renamed
-// over their targets.
+// names in UTF-8). The target is resolved once; each member's path is then
+// found from it folder by folder, each folder's names read once, so that a
+// pack of many files in one folder costs no more per file than a small one.
+// Files are written through temporary files renamed over their targets. Its
+// listing and messages reach the host as UTF-8.
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
@@ -206,6 +206,40 @@ class Os2Place : public pack::UnpackPlace {
   std::unordered_set<std::string> knownDirectories_;
 };
 
+// The command writes code-page text, as every program of the system does;
+// its output goes to the host's streams, which are UTF-8. A stream over one
+// of them writes each byte as its character (byte by byte, so a line cut
+// anywhere converts the same).
+class Utf8Stream {
+ public:
+  explicit Utf8Stream(std::FILE* to) : to_(to) {
+    cookie_io_functions_t io = {};
+    io.write = &Write;
+    io.close = &Close;
+    stream_ = fopencookie(to_, "w", io);
+    if (stream_) setvbuf(stream_, nullptr, _IOLBF, 0);
+  }
+  ~Utf8Stream() {
+    if (stream_) std::fclose(stream_);
+  }
+  Utf8Stream(const Utf8Stream&) = delete;
+  Utf8Stream& operator=(const Utf8Stream&) = delete;
+  // The converting stream, or the host's own when none could be made.
+  std::FILE* get() const { return stream_ ? stream_ : to_; }
+
+ private:
+  static ssize_t Write(void* cookie, const char* data, size_t size) {
+    const std::string text = codepage::ToUtf8(std::string_view(data, size));
+    auto* to = static_cast<std::FILE*>(cookie);
+    if (std::fwrite(text.data(), 1, text.size(), to) != text.size()) return -1;
+    return static_cast<ssize_t>(size);
+  }
+  static int Close(void* cookie) { return std::fflush(static_cast<std::FILE*>(cookie)); }
+
+  std::FILE* to_;
+  std::FILE* stream_ = nullptr;
+};
+
 }  // namespace
 
 int BuiltinUnpack(const std::vector<std::string>& args) {
@@ -214,7 +248,11 @@ int BuiltinUnpack(const std::vector<std::string>& args) {
     return NO_ERROR;
   }
   Os2Place place;
-  return pack::RunUnpack(args, place);
+  Utf8Stream out(stdout), err(stderr);
+  pack::UnpackOutput output;
+  output.out = out.get();
+  output.err = err.get();
+  return pack::RunUnpack(args, place, output);
 }
 
 }  // namespace os2::cmd

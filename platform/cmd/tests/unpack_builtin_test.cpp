@@ -214,5 +214,20 @@ TEST_F(BuiltinUnpack, CodePageNamesFindTheirFoldersAndBecomeUtf8) {
   EXPECT_EQ(Read("C:\\prüfung\\Café.txt"), "ABABABA");
 }
 
+// The command speaks code-page text; the host's streams get UTF-8.
+TEST_F(BuiltinUnpack, ListingAndMessagesReachTheHostInUtf8) {
+  sys_.WriteFile("C:\\names.pk@", Text(Fixture("names850.pk@")));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run("unpack C:\\names.pk@ /SHOW"), 0);
+  const std::string shown = testing::internal::GetCapturedStdout();
+  for (const char* name : {"  \\PRÜFUNG\\MÜLLER.TXT\n", "  \\Café.txt\n", "  \\Straße.txt\n"}) {
+    EXPECT_NE(shown.find(name), std::string::npos) << shown;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run("unpack C:\\names.pk@ C:\\Gr\x81\xe1" "e"), ERROR_PATH_NOT_FOUND);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("C:\\Grüße does not exist"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace pack
