@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,33 @@ int Create(const std::string& folder, const char* prefix, std::string& path) {
   open_files::MarkOpen(fd, O_RDWR);  // mkostemp opens for reading and writing
   path = std::move(temp);
   return fd;
+}
+
+TempFile::~TempFile() {
+  fd_.Reset();
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
+int TempFile::Create(const std::string& folder, const char* prefix) {
+  std::string path;
+  fd_.Reset(temp_files::Create(folder, prefix, path));
+  if (!fd_) return errno;
+  path_ = std::move(path);
+  return 0;
+}
+
+int TempFile::Close() {
+  if (!fd_) return 0;
+  return close(fd_.Release()) != 0 ? errno : 0;
+}
+
+int TempFile::Rename(const std::string& target, unsigned flags) {
+  const int r = flags == 0 ? rename(path_.c_str(), target.c_str())
+                           : renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), flags);
+  if (r != 0) return errno;
+  path_.clear();
+  fd_.Reset();
+  return 0;
 }
 
 }  // namespace temp_files

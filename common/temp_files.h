@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace temp_files {
 
 // Our prefixes.
@@ -27,5 +29,33 @@ int Create(const std::string& folder, const char* prefix, std::string& path);
 // Removes from folder the temporary files of our naming whose writer is
 // gone; returns how many.
 int RemoveLeftovers(const std::string& folder);
+
+// A temporary file made by Create, removed when it is dropped before it
+// took its name, so that no partial file is left posing as anything.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  // Create in folder; 0 or an errno value.
+  int Create(const std::string& folder, const char* prefix);
+  int fd() const { return fd_.get(); }
+  const std::string& path() const { return path_; }
+  // Closes the file (it keeps its temporary name until Rename); 0 or the
+  // errno of the close, for a caller that must know the data was taken.
+  int Close();
+  // Renames the file over target with renameat2's flags (0: replacing what
+  // is there, RENAME_NOREPLACE: only onto a free name), then closes it: it
+  // stays held (and so is not taken for a killed writer's) until it has its
+  // name. From then on it is the target's and is not removed. 0 or an errno
+  // value.
+  int Rename(const std::string& target, unsigned flags = 0);
+
+ private:
+  UniqueFd fd_;
+  std::string path_;
+};
 
 }  // namespace temp_files

@@ -28,24 +28,15 @@ constexpr size_t kThreadedFlushes = 16;
 
 }  // namespace
 
-TempFile::~TempFile() {
-  fd_.Reset();
-  if (!path_.empty()) unlink(path_.c_str());
-}
-
-int TempFile::Create(const std::string& hostPath) {
+int MemberTempFile::Create(const std::string& hostPath) {
   // Hidden (a leading dot), so that a directory listing never shows it;
   // named and held so that the next writer can tell a killed run's.
-  std::string temp;
-  fd_.Reset(temp_files::Create(host_path::Parent(hostPath), temp_files::kUnpackPrefix, temp));
-  if (!fd_) return errno;
-  path_ = std::move(temp);
-  return 0;
+  return temp_files::TempFile::Create(host_path::Parent(hostPath), temp_files::kUnpackPrefix);
 }
 
-int TempFile::Finish(const FileStamp& stamp) {
+int MemberTempFile::Finish(const FileStamp& stamp) {
   const mode_t mode = ((stamp.attributes & kAttrReadOnly) ? 0444 : 0666) & ~host_umask::Current();
-  if (fchmod(fd_.get(), mode) != 0) return errno;
+  if (fchmod(fd(), mode) != 0) return errno;
   std::time_t when;
   if (FromDosStamp(stamp.dosDate, stamp.dosTime, when)) {
     struct timespec times[2];
@@ -53,29 +44,22 @@ int TempFile::Finish(const FileStamp& stamp) {
     times[0].tv_nsec = UTIME_NOW;
     times[1].tv_sec = when;
     times[1].tv_nsec = 0;
-    if (futimens(fd_.get(), times) != 0) return errno;
+    if (futimens(fd(), times) != 0) return errno;
   }
   // Only a hint, so that the flush finds the write-back under way.
-  sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  sync_file_range(fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return 0;
 }
 
-int TempFile::WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
+int MemberTempFile::WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
                          const FileStamp& stamp) {
   if (int e = Create(hostPath)) return e;
-  if (int e = host_io::WriteAll(fd_.get(), bytes.data(), bytes.size())) return e;
+  if (int e = host_io::WriteAll(fd(), bytes.data(), bytes.size())) return e;
   return Finish(stamp);
 }
 
-int TempFile::Flush() {
-  if (fsync(fd_.get()) != 0) return errno;
-  return 0;
-}
-
-int TempFile::Rename(const std::string& hostPath) {
-  if (rename(path_.c_str(), hostPath.c_str()) != 0) return errno;
-  path_.clear();
-  fd_.Reset();
+int MemberTempFile::Flush() {
+  if (fsync(fd()) != 0) return errno;
   return 0;
 }
 

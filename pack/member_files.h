@@ -17,40 +17,26 @@
 #include <thread>
 #include <vector>
 
-#include "common/unique_fd.h"
+#include "common/temp_files.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
 
 namespace pack::detail {
 
-// A hidden temporary file beside a target, renamed over the target by
-// Rename; removed when it is dropped unrenamed.
-class TempFile {
+// A member's hidden temporary file beside its target (temp_files::TempFile:
+// renamed over the target by Rename, removed when it is dropped unrenamed).
+class MemberTempFile : public temp_files::TempFile {
  public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile();
-
-  // 0 or an errno value.
+  // Beside hostPath. 0 or an errno value.
   int Create(const std::string& hostPath);
-  int fd() const { return fd_.get(); }
   // Gives the complete file its stamp and starts its write-back, without
   // waiting for it. 0 or an errno value.
   int Finish(const FileStamp& stamp);
   // Waits until the file is on disk. 0 or an errno value.
   int Flush();
-  // Renames the flushed file over hostPath, then closes it: it stays held
-  // (and so is not taken for a killed run's) until it has its name. 0 or an
-  // errno value.
-  int Rename(const std::string& hostPath);
   // Create, bytes written, Finish. 0 or an errno value.
   int WriteWhole(const std::string& hostPath, std::span<const uint8_t> bytes,
                  const FileStamp& stamp);
-
- private:
-  UniqueFd fd_;
-  std::string path_;
 };
 
 // One member's file, from its decoded data to its name: decoded (before the
@@ -64,7 +50,7 @@ struct FileJob {
   // Set by the command when it places the member.
   std::string host, display, stored;
   FileStamp stamp;
-  TempFile temp;
+  MemberTempFile temp;
   int error = 0;       // errno of making, writing or stamping the file
   int flushError = 0;  // errno of flushing it
 

@@ -208,7 +208,7 @@ namespace {
 using detail::CommitBatch;
 using detail::FileJob;
 using detail::FileWorkers;
-using detail::TempFile;
+using detail::MemberTempFile;
 
 // Anonymous memory for decoding a member. For a large member it is asked
 // for in huge pages where the system gives them (a few page faults instead
@@ -359,7 +359,7 @@ class MemberFile : public LzwWindow {
  public:
   // open: true when the file is made; else it set what went wrong.
   MemberFile(std::span<uint8_t> first, std::span<uint8_t> second, PartWriter& writer,
-             TempFile& temp, const std::function<bool()>& open)
+             MemberTempFile& temp, const std::function<bool()>& open)
       : buffers_{first, second}, writer_(writer), temp_(temp), open_(open) {}
   MemberFile(const MemberFile&) = delete;
   MemberFile& operator=(const MemberFile&) = delete;
@@ -417,7 +417,7 @@ class MemberFile : public LzwWindow {
   std::span<uint8_t> buffers_[2];
   size_t slices_ = 0;
   PartWriter& writer_;
-  TempFile& temp_;
+  MemberTempFile& temp_;
   const std::function<bool()>& open_;
   bool opened_ = false;
   bool pending_ = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,51 @@ TEST(TempFiles, ALaterWriterRemovesOnlyTheLeftoversOfWritersThatAreGone) {
   EXPECT_EQ(temp_files::RemoveLeftovers(dir.path()), 1) << "the held one, now let go";
   EXPECT_EQ(test_support::Names(dir.path()).count(name), 1u);
   close(fd);
+}
+
+// A temporary file goes when it is dropped before it took its name, however
+// far it got; once renamed, it is the target's. A rename onto a name that
+// must stay free fails there and leaves the target as it was.
+TEST(TempFiles, ATempFileIsRemovedUnlessItTookItsName) {
+  struct Case {
+    const char* what;
+    bool close;
+    unsigned flags;
+    bool targetExists;
+    int renameErr;  // -1: no rename
+    bool renamed;
+  } cases[] = {
+      {"dropped open", false, 0, false, -1, false},
+      {"dropped closed", true, 0, false, -1, false},
+      {"renamed open", false, 0, true, 0, true},
+      {"renamed closed", true, 0, false, 0, true},
+      {"onto a taken name", true, RENAME_NOREPLACE, true, EEXIST, false},
+      {"onto a free name", true, RENAME_NOREPLACE, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    const std::string target = dir / "target";
+    if (c.targetExists) Touch(target);
+    {
+      temp_files::TempFile temp;
+      ASSERT_EQ(temp.Create(dir.path(), temp_files::kCopyPrefix), 0);
+      ASSERT_EQ(write(temp.fd(), "new", 3), 3);
+      if (c.close) {
+        EXPECT_EQ(temp.Close(), 0);
+      }
+      if (c.renameErr >= 0) {
+        EXPECT_EQ(temp.Rename(target, c.flags), c.renameErr);
+      }
+    }
+    const std::set<std::string> left = test_support::Names(dir.path());
+    std::set<std::string> expected;
+    if (c.renamed || c.targetExists) expected.insert("target");
+    EXPECT_EQ(left, expected);
+    if (c.renamed || c.targetExists) {
+      EXPECT_EQ(test_support::ReadText(target), c.renamed ? "new" : "x");
+    }
+  }
 }
 
 }  // namespace

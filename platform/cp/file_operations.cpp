@@ -23,15 +23,6 @@
 namespace os2 {
 namespace {
 
-// Removes a temporary file unless the copy committed it.
-struct TempGuard {
-  std::string path;
-  bool keep = false;
-  ~TempGuard() {
-    if (!path.empty() && !keep) unlink(path.c_str());
-  }
-};
-
 APIRET CopyContent(int from, int to) {
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -103,33 +94,32 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions) {
   // The new content goes to a hidden temporary file beside the target, which
   // then takes the target's name in one rename: readers see the old file or
   // the new one, never a part.
-  TempGuard temp;
-  UniqueFd out(temp_files::Create(host_path::Parent(target), temp_files::kCopyPrefix, temp.path));
-  if (!out) return ApiretFromErrno(errno);
+  temp_files::TempFile temp;
+  if (int e = temp.Create(host_path::Parent(target), temp_files::kCopyPrefix))
+    return ApiretFromErrno(e);
+  const int out = temp.fd();
   if (append && dstExists) {
     UniqueFd old(open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (!old) return ApiretFromErrno(errno);
-    if (APIRET rc = CopyContent(old.get(), out.get()); rc != NO_ERROR) return rc;
+    if (APIRET rc = CopyContent(old.get(), out); rc != NO_ERROR) return rc;
   }
-  if (APIRET rc = CopyContent(in.get(), out.get()); rc != NO_ERROR) return rc;
+  if (APIRET rc = CopyContent(in.get(), out); rc != NO_ERROR) return rc;
   if (!append) {
     struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-    if (futimens(out.get(), times) != 0) return ApiretFromErrno(errno);
+    if (futimens(out, times) != 0) return ApiretFromErrno(errno);
   }
   mode_t mode = (append && dstExists ? dstSt.st_mode : srcSt.st_mode) & 07777 &
                 ~static_cast<mode_t>(S_ISUID | S_ISGID);
-  if (fchmod(out.get(), mode) != 0) return ApiretFromErrno(errno);
-  if (fsync(out.get()) != 0) return ApiretFromErrno(errno);
-  int fd = out.Release();
-  if (close(fd) != 0) return ApiretFromErrno(errno);
+  if (fchmod(out, mode) != 0) return ApiretFromErrno(errno);
+  if (fsync(out) != 0) return ApiretFromErrno(errno);
+  if (int e = temp.Close()) return ApiretFromErrno(e);
   // Without DCPY_EXISTING a file that appeared meanwhile is never replaced.
   if (!append && !(ulOptions & DCPY_EXISTING)) {
-    if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-      return ApiretFromErrno(errno, os2_errno::Context::kClaiming);
-  } else if (rename(temp.path.c_str(), target.c_str()) != 0) {
-    return ApiretFromErrno(errno);
+    if (int e = temp.Rename(target, RENAME_NOREPLACE))
+      return ApiretFromErrno(e, os2_errno::Context::kClaiming);
+  } else if (int e = temp.Rename(target)) {
+    return ApiretFromErrno(e);
   }
-  temp.keep = true;
   // The new name on disk too, before the caller goes on: a backup made
   // first is there before the file it saves is replaced. A folder that
   // cannot be flushed holds the copy all the same.
