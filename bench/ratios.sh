@@ -6,7 +6,8 @@
 # highest), beside each side's median in milliseconds. Then the growth
 # tables (time per file at 1000 ... 16000 files) and the peak memory.
 #
-#   bench/ratios.sh [BUILD_DIR] [PAIRS] [--ratios-only]   (default build, 7 pairs)
+#   bench/ratios.sh [BUILD_DIR] [PAIRS] [--ratios-only | --install-only]
+#   (default build, 7 pairs; --install-only: the install's rows alone)
 #
 # The data are flushed to disk once made, and each run's preparation ends
 # with a sync, so that no command is timed while the page cache still
@@ -73,6 +74,11 @@ stored_args() {
 # so that a host tree with names differing only in case packs as OS/2 sees it.
 keep_unique() { awk '{ k = toupper($0); if (!(k in seen)) { seen[k] = 1; print } }' "$1"; }
 
+echo "## Ratios, median of $pairs alternating pairs (spread: lowest-highest)"
+echo
+echo "| work | ours ms | peer ms | ours / peer | goal |"
+echo "|---|---:|---:|---:|---|"
+if [ "$ratios_only" != --install-only ]; then
 echo "Data (bench/make_data.sh): making them ..." >&2
 mkdir -p mix16 mix64
 "$here/make_data.sh" mix 16777216 mix16/MIX16.DAT
@@ -90,10 +96,6 @@ tar -czf tree2000.tgz -C include8000 -T list2000
 mkdir -p out root
 sync
 
-echo "## Ratios, median of $pairs alternating pairs (spread: lowest-highest)"
-echo
-echo "| work | ours ms | peer ms | ours / peer | goal |"
-echo "|---|---:|---:|---:|---|"
 for n in 16 64; do
   pair "decode $n MiB of real data: unpack vs gzip -dc" "<= 1.0" \
     'rm -f out/*' "\"\$UNPACK\" --quiet mix$n.pk@ out" \
@@ -106,18 +108,12 @@ pair "unpack the 2000-file tree vs tar -xzf" "<= 2.0" \
 pair "pack 8000 small files vs tar -czf" "<= 2.0" \
   'rm -f out/*' 'pack_list include8000 ../list8000 ../out/p.pk@' \
   'rm -f out/*' 'tar -czf out/t.tgz -C include8000 -T list8000'
+fi
 
 # The whole install, headless, the pauses scaled to 0, on a fresh system
 # each time, against tar -xzf of the files it installs.
-export OS2_SLEEP_SCALE=0 PM_UI=headless
-unset DISPLAY PM_SCREEN OS2_BOOT_DRIVE COMSPEC 2>/dev/null || true
-mkdir -p seed instdir
-: > empty.script
-(cd seed && OS2_ROOT=$work/template PM_SCRIPT=$work/empty.script PM_TRANSCRIPT=$work/seed/t "$INSTALLER" >/dev/null 2>&1) || true
-mkdir -p template/drive_c/OS2/HELP
-printf 'select 1002 C:\\OS2\\HELP\npress 1\n' > install.script
-fresh_system() { rm -rf sys instdir/*; cp -a template sys; ln -sfn "$work/sys/drive_c" sys/drives/c:; }
-install_once() { (cd instdir && OS2_ROOT=$work/sys PM_SCRIPT=$work/install.script PM_TRANSCRIPT=$work/instdir/t "$INSTALLER" >/dev/null 2>&1); }
+source "$here/install_system.sh" "$INSTALLER"
+install_once() { install_with "$INSTALLER"; }
 fresh_system; install_once
 [ -f sys/drive_c/VORBEX/VORBEX.EXE ] || { echo "ratios.sh: the install did not install" >&2; exit 1; }
 (cd sys/drive_c && find VORBEX OS2/HELP -type f | sort > "$work/installed.list" && tar -czf "$work/installed.tgz" -T "$work/installed.list")
@@ -155,7 +151,7 @@ if [ -e "$build/bin/skip_flushes.so" ]; then
 fi
 echo
 echo "The install writes $(wc -l < installed.list) files, $(du -sb sys/drive_c/VORBEX | cut -f1) bytes under C:\\VORBEX."
-[ "$ratios_only" = --ratios-only ] && exit 0
+[ -n "$ratios_only" ] && exit 0
 
 echo
 echo "## Growth: milliseconds, and microseconds a file (median of 3 runs)"

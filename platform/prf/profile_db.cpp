@@ -13,6 +13,7 @@
 
 #include "common/diagnostics.h"
 #include "common/host_path.h"
+#include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/system.h"
 
@@ -110,6 +111,63 @@ void LetLogFollowProfileMode(const std::string& path) {
   }
 }
 
+// Reads the process's file-creation mask without changing it.
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* status = fopen("/proc/self/status", "re")) {
+    char line[128];
+    unsigned value = 0;
+    while (fgets(line, sizeof line, status))
+      if (sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+    fclose(status);
+  }
+  return mask;
+}
+
+// A new profile is made whole under a hidden temporary name, with its
+// table and in write-ahead-log mode, flushed once and given its name
+// without replacing a profile that another process made meanwhile; then
+// its folder is flushed. No reader ever finds a profile half made under
+// the name, and making it costs two flushes instead of the five of SQLite
+// making it in place (its journal, the folder, the file, then the log and
+// the folder again). Any failure leaves things as they were: SQLite then
+// makes the file itself, as it would have.
+void MakeProfileFile(const std::string& path, const char* schemaSql) {
+  const std::string folder = host_path::Parent(path);
+  std::string temp;
+  {
+    UniqueFd fd(temp_files::Create(folder, temp_files::kCopyPrefix, temp));
+    if (!fd) return;
+    // Closed before SQLite opens it: its locks and the file's lock would
+    // meet. The mode is the one SQLite gives a file it makes.
+    fchmod(fd.get(), 0644 & ~CurrentUmask());
+  }
+  struct Remove {
+    const std::string& path;
+    bool keep = false;
+    ~Remove() {
+      if (keep) return;
+      unlink(path.c_str());
+      unlink((path + "-wal").c_str());
+      unlink((path + "-shm").c_str());
+    }
+  } remove{temp};
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, schemaSql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  }
+  if (sqlite3_close(db) != SQLITE_OK || rc != SQLITE_OK) return;
+  UniqueFd made(open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!made || fsync(made.get()) != 0) return;
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) return;
+  remove.keep = true;
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) fsync(dir.get());
+}
+
 }  // namespace
 
 std::string ProfilePath() { return host_path::Join(RootDir(), "profile.sqlite"); }
@@ -131,6 +189,7 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
   if (connection_ && access == Access::Write && !connection_->writable) connection_.reset();
   if (!connection_) {
     if (access == Access::Read && !exists) return;  // nothing saved yet
+    if (!exists) MakeProfileFile(path_, schemaSql);
     if (!Open()) return;
   }
   db_ = connection_->db;

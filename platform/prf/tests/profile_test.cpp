@@ -1,5 +1,6 @@
 // The user profile: defaults, cutting to the buffer, creating, replacing and
 // removing, several writers at once, and a damaged database file.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -360,4 +361,36 @@ TEST_F(ProfileTest, CommitsGoToTheLogWhichTheEndOfARunCheckpoints) {
   EXPECT_LE(FileSize(wal), 0) << "the log was moved into the database";
   EXPECT_EQ(Query("Logged", "first", "missing"), "written");
   EXPECT_EQ(Query("Logged", "second", "missing"), "written");
+}
+
+// A new profile is made under a hidden name and then given its own: after
+// the first write the folder holds the profile alone (beside its log), with
+// the mode SQLite would give it, in log mode, holding the value.
+TEST_F(ProfileTest, ANewProfileIsMadeWholeThenNamed) {
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  ASSERT_FALSE(ProfileExists());
+  const mode_t before = umask(027);
+  const bool written = PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\NEW");
+  umask(before);
+  ASSERT_TRUE(written);
+  struct stat info;
+  ASSERT_EQ(stat(os2::prf::ProfilePath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  const std::string folder = os2::prf::ProfilePath().substr(0, os2::prf::ProfilePath().rfind('/'));
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  std::vector<std::string> hidden;
+  while (dirent* entry = readdir(dir))
+    if (entry->d_name[0] == '.' && strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+      hidden.push_back(entry->d_name);
+  closedir(dir);
+  EXPECT_TRUE(hidden.empty()) << "left: " << (hidden.empty() ? "" : hidden.front());
+  {
+    os2::prf::ProfileDb db(os2::prf::ProfileDb::Access::Read, "SELECT 1");
+    ASSERT_TRUE(db.ok());
+    os2::prf::Statement mode(db, "PRAGMA journal_mode");
+    ASSERT_EQ(mode.Step(), SQLITE_ROW);
+    EXPECT_EQ(mode.ColumnText(0), "wal");
+  }
+  EXPECT_EQ(Query(kApp, "ipm", "missing"), "C:\\NEW");
 }
