@@ -23,6 +23,17 @@
 
 namespace formats {
 
+// Dialog units to pixels with a font's cell: a horizontal unit is a quarter
+// of the average character width, a vertical one an eighth of the character
+// height. Each value is converted on its own (a control's right edge is
+// X(x) + X(cx), not X(x + cx)), as WinLoadDlg and rc's listings do.
+struct DialogUnits {
+  int64_t charWidth = 0;
+  int64_t charHeight = 0;
+  int64_t X(int64_t du) const { return du * charWidth / 4; }
+  int64_t Y(int64_t du) const { return du * charHeight / 8; }
+};
+
 struct TemplatePresParam {
   uint32_t id = 0;             // PP_*
   std::vector<uint8_t> value;  // PP_FOREGROUNDCOLORINDEX: a 4-byte LONG

@@ -19,8 +19,11 @@
 int PrepareConfigSys(HWND dialog);
 // One pass: directory is appended to the first line that begins with
 // statementName (ignoring case), unless it already stands there after a
-// ";". 1 when the pass ran, 0 when it could not (not prepared, or a working
-// file failed; reported).
+// ";". The test is a prefix one, with A-Z folded: an entry that begins with
+// directory and goes on (C:\VORBEXOLD for C:\VORBEX) counts as present and
+// the line is left as it is, while an entry right after the "=" (with no
+// ";" before it) is not looked at. 1 when the pass ran, 0 when it could
+// not (not prepared, or a working file failed; reported).
 int AddToPathStatement(const char *statementName, const char *directory);
 // Ends a pass: its output becomes the working copy and a new, empty scratch
 // file is opened. A failure is reported and stops the update.

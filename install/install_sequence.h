@@ -1,3 +1,9 @@
+// The install proper, once the dialog's choices are made and DirectoriesFit
+// has passed: the packs of the chosen parts, each into its directory, then
+// the desktop objects when chosen, then the install directory added to
+// CONFIG.SYS's PATH. A step that fails has reported itself (a log line and
+// an error box) and the steps after it do not run; CONFIG.SYS reports its
+// own failures and never decides the outcome.
 #pragma once
 #include "platform/os2.h"
 

@@ -30,14 +30,8 @@ bool ClassFromId(uint16_t classId, ClassInfo& out) {
   }
 }
 
-// Dialog units to pixels with the back end's font: a horizontal unit is a
-// quarter of the average character width, a vertical one an eighth of the
-// character height.
-struct Units {
-  int charWidth, charHeight;
-  LONG X(int16_t du) const { return LONG(du) * charWidth / 4; }
-  LONG Y(int16_t du) const { return LONG(du) * charHeight / 8; }
-};
+// Dialog units to pixels with the back end's font (formats::DialogUnits).
+using Units = formats::DialogUnits;
 
 void FillRecord(Window& w, const TemplateItem& item, const ClassInfo& info, const Units& u) {
   w.cls = info.cls;
@@ -47,10 +41,10 @@ void FillRecord(Window& w, const TemplateItem& item, const ClassInfo& info, cons
   w.style = item.style;
   w.frameFlags = item.frameFlags;
   w.enabled = !(item.style & WS_DISABLED);
-  w.x = u.X(item.x);
-  w.y = u.Y(item.y);
-  w.cx = u.X(item.cx);
-  w.cy = u.Y(item.cy);
+  w.x = LONG(u.X(item.x));
+  w.y = LONG(u.Y(item.y));
+  w.cx = LONG(u.X(item.cx));
+  w.cy = LONG(u.Y(item.cy));
   for (const TemplatePresParam& pp : item.presParams)
     w.presParams.push_back(
         PresParam{pp.id, std::vector<unsigned char>(pp.value.begin(), pp.value.end())});

@@ -41,8 +41,9 @@ void ItemLine(const char* kind, uint32_t id, const formats::TemplateItem& item, 
   Appendf(out, " %d %d %d %d", item.x, item.y, item.cx, item.cy);
   if (cell) {
     // Each value is converted on its own, as WinLoadDlg converts them.
-    auto px = [&](int du) { return long(du) * cell->width / 4; };
-    auto py = [&](int du) { return long(du) * cell->height / 8; };
+    const formats::DialogUnits units{cell->width, cell->height};
+    auto px = [&](int du) { return long(units.X(du)); };
+    auto py = [&](int du) { return long(units.Y(du)); };
     bool isDialog = kind[0] == 'd';
     long left = isDialog ? 0 : px(item.x);
     long top = isDialog ? 0 : py(dialogCy) - py(item.y) - py(item.cy);
