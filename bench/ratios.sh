@@ -48,20 +48,37 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # $pairs times; PREP_* run untimed before each run.
 pair() {
   local name=$1 goal=$2 prepA=$3 cmdA=$4 prepB=$5 cmdB=$6
-  local ratios=() as=() bs=()
+  as=() bs=()
   local i t0 t1
   for ((i = 0; i < pairs; i++)); do
-    eval "$prepA"; sync; t0=$(now); eval "$cmdA"; t1=$(now); local a=$(( (t1 - t0) / 1000 ))
-    eval "$prepB"; sync; t0=$(now); eval "$cmdB"; t1=$(now); local b=$(( (t1 - t0) / 1000 ))
-    as+=("$a"); bs+=("$b")
-    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+    eval "$prepA"; sync; t0=$(now); eval "$cmdA"; t1=$(now); as+=("$(( (t1 - t0) / 1000 ))")
+    eval "$prepB"; sync; t0=$(now); eval "$cmdB"; t1=$(now); bs+=("$(( (t1 - t0) / 1000 ))")
   done
-  local ma mb mr lo hi
+  summary "$name" "$goal"
+}
+
+# value_pair NAME GOAL CMD_A CMD_B: as pair, for commands that print their
+# own figure in milliseconds (a probe's time to a first frame).
+value_pair() {
+  local name=$1 goal=$2 i a b
+  as=() bs=()
+  for ((i = 0; i < pairs; i++)); do
+    a=$(eval "$3"); b=$(eval "$4")
+    if [ -z "$a" ] || [ -z "$b" ]; then echo "ratios.sh: no figure for $name" >&2; return 0; fi
+    as+=("$(awk -v x="$a" 'BEGIN { printf "%d", x * 1000 }')"); bs+=("$(awk -v x="$b" 'BEGIN { printf "%d", x * 1000 }')")
+  done
+  summary "$name" "$goal"
+}
+
+# summary NAME GOAL: the row for the microseconds in as (ours) and bs (the peer).
+summary() {
+  local ratios=() i ma mb mr lo hi
+  for i in "${!as[@]}"; do ratios+=("$(awk -v a="${as[$i]}" -v b="${bs[$i]}" 'BEGIN { printf "%.3f", a / b }')"); done
   ma=$(printf '%s\n' "${as[@]}" | median); mb=$(printf '%s\n' "${bs[@]}" | median)
   mr=$(printf '%s\n' "${ratios[@]}" | median)
   lo=$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1); hi=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)
-  printf '| %s | %.1f | %.1f | %.2f (%.2f-%.2f) | %s |\n' "$name" "$(awk -v x="$ma" 'BEGIN{print x/1000}')" \
-    "$(awk -v x="$mb" 'BEGIN{print x/1000}')" "$mr" "$lo" "$hi" "$goal"
+  printf '| %s | %.1f | %.1f | %.2f (%.2f-%.2f) | %s |\n' "$1" "$(awk -v x="$ma" 'BEGIN{print x/1000}')" \
+    "$(awk -v x="$mb" 'BEGIN{print x/1000}')" "$mr" "$lo" "$hi" "$2"
 }
 
 # stored_args LIST DIR: pack's arguments for the files of LIST (paths
@@ -117,6 +134,7 @@ install_once() { install_with "$INSTALLER"; }
 fresh_system; install_once
 [ -f sys/drive_c/VORBEX/VORBEX.EXE ] || { echo "ratios.sh: the install did not install" >&2; exit 1; }
 (cd sys/drive_c && find VORBEX OS2/HELP -type f | sort > "$work/installed.list" && tar -czf "$work/installed.tgz" -T "$work/installed.list")
+installed_bytes=$(du -sb sys/drive_c/VORBEX | cut -f1)
 pair "the whole install (headless, pauses 0) vs tar -xzf of its files" "<= 2.5" \
   'fresh_system' 'install_once' \
   'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
@@ -149,8 +167,33 @@ if [ -e "$build/bin/skip_flushes.so" ]; then
     'fresh_system' 'install_unflushed' \
     'rm -rf untar; mkdir untar' 'tar -xzf installed.tgz -C untar'
 fi
+# First frames (not with --install-only): the terminal's first full screen
+# on an 80x24 pseudo-terminal (tests/tty/tty_probe: the last byte written
+# before 300 ms of quiet) against a bare ncurses box, and the window mapped
+# on one Xvfb (tests/gui/x11_probe) against a bare FLTK window.
+if [ "$ratios_only" != --install-only ]; then
+  if [ -x "$build/bin/tty_probe" ] && [ -x "$build/bin/bare_box" ]; then
+    first_screen() { (cd instdir && OS2_ROOT=$work/sys PM_UI=tty LANG=C.UTF-8 "$build/bin/tty_probe" 80 24 0 "$1" "$2" 2>/dev/null |
+      sed -n 's/.*screen_ms=\([0-9.]*\).* exit=0$/\1/p'); }
+    fresh_system
+    value_pair "first full terminal screen vs a bare ncurses box" "<= 1.2" \
+      'first_screen esc "$INSTALLER"' 'first_screen key "$build/bin/bare_box"'
+  fi
+  if [ -x "$build/bin/x11_probe" ] && [ -x "$build/bin/bare_window" ] && command -v Xvfb >/dev/null; then
+    Xvfb -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$work/displayfd" 2>/dev/null &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+    for ((i = 0; i < 100; i++)); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
+    display=:$(cat "$work/displayfd")
+    mapped() { (cd instdir && OS2_ROOT=$work/sys HOME=$work DISPLAY=$display PM_UI=fltk "$build/bin/x11_probe" measure 0 "$1" "$2" |
+      sed -n 's/.*mapped_ms=\([0-9.]*\).*/\1/p'); }
+    fresh_system
+    value_pair "window mapped vs a bare FLTK window" "<= 1.1" \
+      'mapped "Vorbex Install" "$INSTALLER"' 'mapped "Bare FLTK Window" "$build/bin/bare_window"'
+  fi
+fi
 echo
-echo "The install writes $(wc -l < installed.list) files, $(du -sb sys/drive_c/VORBEX | cut -f1) bytes under C:\\VORBEX."
+echo "The install writes $(wc -l < installed.list) files, $installed_bytes bytes under C:\\VORBEX."
 [ -n "$ratios_only" ] && exit 0
 
 echo
