@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "formats/dialog_template.h"
 #include "platform/pm/fltk/icon_loader.h"
 #include "platform/pm/fltk/message_box.h"
 #include "platform/pm/fltk/screen.h"
@@ -109,7 +110,9 @@ class FltkBackend final : public Backend, public fltk::KeySink {
     r.floor = fltk::FontSizeAt(kFloorScale);
     const int size = fltk::FitFontSize(r, [&](int fontSize) {
       const Metrics m = MetricsAt(fontSize);
-      return std::pair<int, int>(cxUnits * m.avgCharWidth / 4, cyUnits * m.charHeight / 8);
+      const formats::DialogUnits units{m.avgCharWidth, m.charHeight};
+      return std::pair<int, int>(static_cast<int>(units.X(cxUnits)),
+                                 static_cast<int>(units.Y(cyUnits)));
     });
     ApplyScale(fltk::ScaleOfFontSize(size));
   }
