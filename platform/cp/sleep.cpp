@@ -23,15 +23,21 @@ std::atomic<WaitHook> gWaitHook{nullptr};
 constexpr ULONG kShortestScaledMs = 100;
 
 double SleepScale() {
-  const char* s = getenv("OS2_SLEEP_SCALE");
-  if (s == nullptr || *s == '\0') return 1.0;
-  char* end = nullptr;
-  double v = strtod(s, &end);
-  if (end == s || *end != '\0' || !std::isfinite(v) || v < 0) return 1.0;
+  double v = 1.0;
+  ParseSleepScale(getenv("OS2_SLEEP_SCALE"), v);  // a bad one was refused at the start
   return v;
 }
 
 }  // namespace
+
+bool ParseSleepScale(const char* text, double& scale) {
+  if (text == nullptr || *text == '\0') return true;
+  char* end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  scale = v;
+  return true;
+}
 
 void SetSleepHook(SleepHook hook) { gSleepHook.store(hook); }
 void SetWaitHook(WaitHook hook) { gWaitHook.store(hook); }

@@ -19,6 +19,13 @@ namespace os2 {
 // platform calls it. Returns NO_ERROR or the code of what failed.
 APIRET EnsureSystem();
 
+// OS2_BOOT_DRIVE's form: a letter, a colon after it or not. Unset or empty
+// leaves letter as it is (the default); false for any other text.
+bool ParseBootDrive(const char* text, char& letter);
+// OS2_SLEEP_SCALE's form: a finite number of 0 or more. Unset or empty leaves
+// scale as it is; false for any other text.
+bool ParseSleepScale(const char* text, double& scale);
+
 // Host path of the system root ($OS2_ROOT or its default).
 const std::string& RootDir();
 

@@ -313,10 +313,7 @@ APIRET EnsureUnlocked() {
   RootUnlocked();
   if (s.bootLetter == 0) {
     s.bootLetter = 'C';
-    if (const char* b = getenv("OS2_BOOT_DRIVE");
-        b != nullptr && ascii::IsLetter(b[0]) && (b[1] == '\0' || (b[1] == ':' && b[2] == '\0'))) {
-      s.bootLetter = ascii::Upper(b[0]);
-    }
+    ParseBootDrive(getenv("OS2_BOOT_DRIVE"), s.bootLetter);  // a bad one was refused at the start
   }
   if (s.ensured) return NO_ERROR;
 
@@ -394,6 +391,14 @@ namespace detail {
 int ExecutableFd() { return HoldExecutableOpen(); }
 
 }  // namespace detail
+
+bool ParseBootDrive(const char* text, char& letter) {
+  if (text == nullptr || *text == '\0') return true;
+  if (!ascii::IsLetter(text[0]) || !(text[1] == '\0' || (text[1] == ':' && text[2] == '\0')))
+    return false;
+  letter = ascii::Upper(text[0]);
+  return true;
+}
 
 APIRET EnsureSystem() {
   HoldExecutableOpen();

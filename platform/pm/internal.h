@@ -86,13 +86,18 @@ LONG CopyOut(std::string_view text, LONG cch, char* buf);
 // chooses one).
 Backend* InstalledBackend();
 
-// The run's outcome for PM_EXIT=outcome (run_outcome.cpp): CheckExitRule
-// stops the program when PM_EXIT has a value it does not know; the window
-// system notes a loaded dialog and each box; WinTerminate ends the process
-// with the outcome when asked to.
-void CheckExitRule();
+// The start-up checks (start_checks.cpp): every OS2_* and PM_* variable,
+// then the system root; a value that cannot be used ends the process with
+// one line on standard error and status 1. Called first by WinInitialize.
+void CheckStart();
+
+// The run's outcome for PM_EXIT=outcome (run_outcome.cpp): the window
+// system notes a loaded dialog, each box and each script line that could
+// not be carried out ("REASON LINE", as the transcript's ignored line has
+// it); WinTerminate ends the process with the outcome when asked to.
 void NoteDialogLoaded();
 void NoteMessageBox(ULONG style);
+void NoteIgnoredAction(const std::string& reasonAndLine);
 void EndWithOutcomeIfAsked();
 void ResetOutcomeForTesting();
 // The program said it did what it was started for (os2_run_finished).

@@ -45,8 +45,7 @@ using namespace pm::internal;
 extern "C" {
 
 HAB WinInitialize(ULONG) {
-  CheckExitRule();
-  os2::EnsureSystem();
+  CheckStart();
   pm::CurrentBackend();
   return kAnchorBlock;
 }

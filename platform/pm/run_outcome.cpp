@@ -6,11 +6,18 @@
 // (WinTerminate) after a dialog ran, the process ends with
 //   0  finished (an install or an uninstall), even after an earlier failure,
 //   1  not finished, and an error box reported a failure,
+//   3  not finished, nothing failed, and a line of the script could not be
+//      carried out (the transcript's "ignored" lines); the first such line
+//      is named on standard error, as it is what a fleet must fix,
 //   2  not finished, and nothing failed (cancelled, closed, declined).
-// Without PM_EXIT the exit status stays the program's own.
+// A finished run is 0 whatever went before; a failure outranks a script
+// line that could not be followed (after a failed step the script's next
+// press often meets a disabled button). Without PM_EXIT the exit status
+// stays the program's own. An unknown PM_EXIT is refused at the start.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/diagnostics.h"
 #include "platform/os2.h"
@@ -23,27 +30,16 @@ struct Outcome {
   bool dialogLoaded = false;
   bool finished = false;
   bool failed = false;
+  std::string firstIgnored;  // "REASON LINE" of the first script line not carried out
 };
 Outcome outcome;
 
-enum class ExitRule { Program, Outcome, Unknown };
-
-ExitRule Rule() {
+bool OutcomeAsked() {
   const char* value = getenv("PM_EXIT");
-  if (!value || !*value) return ExitRule::Program;
-  return strcmp(value, "outcome") == 0 ? ExitRule::Outcome : ExitRule::Unknown;
+  return value != nullptr && strcmp(value, "outcome") == 0;
 }
 
 }  // namespace
-
-void CheckExitRule() {
-  if (Rule() != ExitRule::Unknown) return;
-  diag::Say(
-      "PM_EXIT=%s is not known; PM_EXIT=outcome makes the exit status 0 for a "
-      "finished run, 1 for a failed one and 2 for a cancelled one (unset: always 0)\n",
-      getenv("PM_EXIT"));
-  exit(1);
-}
 
 void NoteDialogLoaded() { outcome.dialogLoaded = true; }
 
@@ -51,10 +47,20 @@ void NoteMessageBox(ULONG style) {
   if (MessageBoxIcon(style) == MB_ERROR) outcome.failed = true;
 }
 
+void NoteIgnoredAction(const std::string& reasonAndLine) {
+  if (outcome.firstIgnored.empty()) outcome.firstIgnored = reasonAndLine;
+}
+
 void EndWithOutcomeIfAsked() {
-  if (Rule() != ExitRule::Outcome || !outcome.dialogLoaded) return;
+  if (!OutcomeAsked() || !outcome.dialogLoaded) return;
   if (outcome.finished) return;
-  exit(outcome.failed ? 1 : 2);
+  if (outcome.failed) exit(1);
+  if (!outcome.firstIgnored.empty()) {
+    diag::Say("the script could not be followed; the first line not carried out: %s",
+              outcome.firstIgnored.c_str());
+    exit(3);
+  }
+  exit(2);
 }
 
 void ResetOutcomeForTesting() { outcome = Outcome{}; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "platform/pm/internal.h"
 #include "platform/pm/window.h"
 
 namespace pm {
@@ -159,7 +160,15 @@ class Headless : public Backend {
       return;
     }
     out_->DropPending();
-    Write(std::string("ignored ") + Reason(r) + " " + EchoLine(line));
+    Ignored(Reason(r), line);
+  }
+
+  // A script line that could not be carried out: the transcript's ignored
+  // line, and the run's outcome told.
+  void Ignored(const std::string& reason, const std::string& line) {
+    std::string what = reason + " " + EchoLine(line);
+    internal::NoteIgnoredAction(what);
+    Write("ignored " + what);
   }
 
   void Take(const std::string& line, HWND dialog) {
@@ -182,7 +191,7 @@ class Headless : public Backend {
           // text a person could give.
           std::string text;
           if (!codepage::FromUtf8(DecodeCaret(rest), text)) {
-            return Write("ignored codepage " + EchoLine(line));
+            return Ignored("codepage", line);
           }
           if (command == "select") return Act(line, [&] { return UserSelect(dialog, id, text); });
           return Act(line, [&] { return UserType(dialog, id, text); });
@@ -194,7 +203,7 @@ class Headless : public Backend {
       }
     }
     // Not an action, or an answer with no box up.
-    Write("ignored unknown " + EchoLine(line));
+    Ignored("unknown", line);
   }
 
   // At the end of the script the user closes the window. A program that
