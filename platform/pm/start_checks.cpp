@@ -114,7 +114,7 @@ const VariableRow kVariables[] = {
     {"PM_EXIT", Exit, false},
     {"PM_SCREEN", Screen, true},
     {"PM_SCRIPT", Script, true},
-    {"PM_TRANSCRIPT", Transcript, true},
+    {"PM_TRANSCRIPT", Transcript, false},
 };
 
 [[noreturn]] void Stop(const std::string& line) {
