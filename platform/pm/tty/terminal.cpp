@@ -533,8 +533,28 @@ K CodeKey(wint_t code) {
     case KEY_ENTER: return K::Enter;
     case KEY_BACKSPACE: return K::Backspace;
     case KEY_DC: return K::Delete;
-    default: return K::None;  // a function key, Insert, ...: nothing here
+    default: break;
   }
+  // The same keys with Shift, Alt or Control, which ncurses names from the
+  // terminal description's extended keys (kLFT5: Control+Left).
+  const char* name = keyname(int(code));
+  if (!name) return K::None;
+  const std::string_view n(name);
+  struct Named {
+    std::string_view prefix;
+    K kind;
+  };
+  static constexpr Named kModified[] = {
+      {"kUP", K::Up},     {"kDN", K::Down},  {"kLFT", K::Left},   {"kRIT", K::Right},
+      {"kHOM", K::Home},  {"kEND", K::End},  {"kPRV", K::PageUp}, {"kNXT", K::PageDown},
+      {"kDC", K::Delete},
+  };
+  for (const Named& m : kModified) {
+    if (n.size() == m.prefix.size() + 1 && n.substr(0, m.prefix.size()) == m.prefix &&
+        n.back() >= '2' && n.back() <= '8')
+      return m.kind;
+  }
+  return K::None;  // a function key, Insert, ...: nothing here
 }
 
 // The key of a control sequence (ESC [ params final) that the terminal

@@ -310,7 +310,7 @@ TEST_F(TtyTest, OnlyALoneEscapeCancelsAndOtherSequencesAreKeysOrNothing) {
       {"\033OH", "xab"},         {"\033OF", "abx"},         {"\033[H", "xab"},
       {"\033[F", "abx"},         {"\033[1~\033[3~", "xb"},  {"\033[5~", "abx"},
       {"\033[[A", "abx"},        {"\033OP", "abx"},         {"\033[11~", "abx"},
-      {"\033[2~", "abx"},        {"\033[1;5C", "abx"},      {"\033\033[A", "abx"},
+      {"\033[2~", "abx"},        {"\033[1;5D", "axb"},      {"\033\033[A", "abx"},
       {"\033[I", "abx"},         {"\033[<0;1;1m", "abx"},   {"\033[<2;1;1M", "abx"},
       {"\033[" + std::string(40, '1') + "~", "abx"},  // too long to be a key
   };
