@@ -79,7 +79,8 @@ class TtyBackend final : public Backend {
       states_[w.parent].views[w.handle].cursor = int(tty::Decode(w.text).size());
     // The status line: the last text the program puts into a dialog's
     // static text, until it has done what it was started for.
-    if (w.cls == WindowClass::Static && !internal::RunFinished()) {
+    if (w.cls == WindowClass::Static && (w.style & 0x000Fu) != SS_GROUPBOX &&
+        !internal::RunFinished()) {
       status_ = w.text;
       if (const Window* frame = Find(w.parent)) title_ = frame->text;
     }
@@ -153,7 +154,7 @@ class TtyBackend final : public Backend {
   // One line on the shell's screen after a finished install or uninstall,
   // so that the person is not left at a bare prompt: the dialog, its last
   // status and the log's place.
-  //   Vorbex Install finished: Update CONFIG.SYS done. The log is /x/install.log
+  //   Vorbex Install finished: Update CONFIG.SYS done. The log is /x/install.log.
   void SayHowItEnded() const {
     std::wstring line = tty::Decode(title_.empty() ? std::string("The installer") : title_);
     line += L" finished";
