@@ -559,9 +559,9 @@ class Unpacker {
     // O_NONBLOCK, opening a FIFO would wait for a writer; only a regular
     // file is a pack (the system refuses a directory with 5, as it does any
     // other file it cannot read as one).
-    const UniqueFd packFd(open(packHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!packFd) return CannotRead(errno);
-    if (struct stat st; fstat(packFd.get(), &st) != 0) {
+    packFd_.Reset(open(packHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!packFd_) return CannotRead(errno);
+    if (struct stat st; fstat(packFd_.get(), &st) != 0) {
       return CannotRead(errno);
     } else if (!S_ISREG(st.st_mode)) {
       return Fail(output_, rc::kAccessDenied,
@@ -569,7 +569,7 @@ class Unpacker {
                       ReadHostFileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile));
     }
     try {
-      reader_.emplace(packFd.get());
+      reader_.emplace(packFd_.get());
       if (std::optional<int> ended = ChooseAndCheck()) return *ended;
       if (!place_.OpenTarget(options_.target, tree_, failure_)) {
         return Fail(output_, failure_.code, failure_.message);
@@ -775,8 +775,9 @@ class Unpacker {
   bool tree_ = false;
   std::vector<const Member*> chosen_;
   std::vector<std::vector<std::string>> paths_;
-  // In this order, so that the workers are gone before the jobs and the
-  // reader they work on.
+  // In this order, so that the workers are gone before the jobs, the reader
+  // they work on and the pack file it reads.
+  UniqueFd packFd_;
   CommitBatch batch_;
   std::optional<Reader> reader_;
   Scheduler scheduler_;
