@@ -21,24 +21,43 @@ done
 
 M=$T/mnt
 mkdir -p "$M"
-mounted=0 cuts=0
+mounted=0 cuts=0 device=
 # The images live in memory where it can be had: each flush inside an image
 # is a flush of its file, which on a disk would cost a real write each.
 I=$T
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then I=$(mktemp -d /dev/shm/power_loss.XXXXXX); fi
-trap 'if [ "$mounted" = 1 ]; then umount "$M" 2>/dev/null || umount -l "$M"; fi; rm -rf "$T" "$I"' EXIT
+trap 'if [ "$mounted" = 1 ]; then umount "$M" 2>/dev/null || umount -l "$M"; fi
+      [ -n "$device" ] && losetup -d "$device" 2>/dev/null; rm -rf "$T" "$I"' EXIT
 
-attach() {  # attach IMAGE: mounts it on $M (a cut image's journal is replayed here)
-  mount -o loop,commit=600 "$1" "$M" 2>"$T/mount.err" || return 1
-  mounted=1
+# attach IMAGE: mounts it on $M (a cut image's journal is replayed here).
+# The loop device is set up and checked apart from the mount, and the image
+# must carry this run's mark (once it has one): other runs of this test on
+# the same machine take loop devices at the same moments.
+attach() {
+  local try
+  for ((try = 0; try < 5; try++)); do
+    device=$(losetup --find --show "$1" 2>"$T/mount.err") || { device=; sleep 0.1; continue; }
+    if [ "$(losetup -n -O BACK-FILE "$device" 2>/dev/null)" != "$(realpath "$1")" ] ||
+       ! mount -o commit=600 "$device" "$M" 2>>"$T/mount.err"; then
+      losetup -d "$device" 2>/dev/null; device=; sleep 0.1; continue
+    fi
+    mounted=1
+    if [ ! -e "$M/.power_loss_mark" ] || [ "$(cat "$M/.power_loss_mark")" = "$I" ]; then return 0; fi
+    echo "$device held another run's image" >> "$T/mount.err"
+    detach
+  done
+  return 1
 }
-detach() { umount "$M"; mounted=0; }
+detach() {
+  umount "$M"
+  mounted=0
+  losetup -d "$device" 2>/dev/null || true
+  device=
+}
 # Waits until the mounted image's device has had no request for 20 ms, so
 # that a copy of its file is one state of the disk, not a mix of two.
 quiesce() {
-  local dev now last="" i
-  dev=$(findmnt -n -o SOURCE "$M")
-  dev=/sys/block/${dev##*/}
+  local dev=/sys/block/${device##*/} now last="" i
   for ((i = 0; i < 200; i++)); do
     now="$(cat "$dev/stat" "$dev/inflight" 2>/dev/null)"
     [ "$now" = "$last" ] && return
@@ -67,6 +86,7 @@ mkdir -p "$INSTALL_DIR" "$T/seed"
 (cd "$T/seed" && PM_SCRIPT="$T/seed/empty.script" PM_TRANSCRIPT="$T/seed/transcript" \
    "$INSTALLER" >/dev/null 2>&1) || true
 [ -d "$C" ] || { echo "the seeding run made no drive_c" >&2; exit 1; }
+echo "$I" > "$M/.power_loss_mark"
 ln -sfn ../../d "$OS2_ROOT/drives/d:"
 mkdir -p "$C/OS2/HELP"
 printf 'BUFFERS=90\r\nSET PATH=C:\\OS2;C:\\OS2\\SYSTEM\r\nSET DPATH=C:\\OS2\r\nSET HELP=C:\\OS2\\HELP;\r\nLIBPATH=.;C:\\OS2\\DLL\r\n' > "$C/CONFIG.SYS"
