@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fuzz/scratch.h"
+#include "common/codepage.h"
 #include "pack/host_place.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
@@ -79,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string why;
       if (!pack::CheckStoredPath(m.storedPath, components, why)) continue;
       std::string path;
-      for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
+      // Stored names are code-page text; their host names are UTF-8.
+      for (const std::string& c : components)
+        path += (path.empty() ? "" : "/") + codepage::ToUtf8(c);
       if (m.attributes & pack::kAttrDirectory) continue;
       std::optional<std::string> content;
       try {
