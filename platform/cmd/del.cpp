@@ -32,10 +32,10 @@ namespace {
 void Complain(std::string_view subject, APIRET rc) {
   const char* text = MessageText(rc);
   if (text) {
-    diag::Say("del: %.*s: %s", static_cast<int>(subject.size()), subject.data(), text);
+    diag::Say("del: %s: %s", codepage::ToUtf8(subject).c_str(), text);
   } else {
-    diag::Say("del: %.*s: failed with return code %u", static_cast<int>(subject.size()),
-              subject.data(), static_cast<unsigned>(rc));
+    diag::Say("del: %s: failed with return code %u", codepage::ToUtf8(subject).c_str(),
+              static_cast<unsigned>(rc));
   }
 }
 
@@ -121,7 +121,8 @@ APIRET DeletePattern(const std::string& fileSpec) {
     // A name (not a pattern) that is a directory: del removes files only,
     // and it does not empty the directory either.
     if (namedDirectory && !HasWildcard(pattern)) {
-      diag::Say("del: %s is a directory; del deletes files only.", fileSpec.c_str());
+      diag::Say("del: %s is a directory; del deletes files only.",
+                codepage::ToUtf8(fileSpec).c_str());
       return ERROR_ACCESS_DENIED;
     }
     Complain(fileSpec, ERROR_FILE_NOT_FOUND);
@@ -138,7 +139,7 @@ APIRET DeletePattern(const std::string& fileSpec) {
     APIRET fileRc = NO_ERROR;
     if (file.readOnly) {
       fileRc = ERROR_ACCESS_DENIED;
-      diag::Say("del: %s is read-only and was not deleted.", os2Path.c_str());
+      diag::Say("del: %s is read-only and was not deleted.", codepage::ToUtf8(os2Path).c_str());
     } else {
       hostPath = host_path::Join(dir.host, codepage::ToUtf8(file.name));
       // An open file (the log of the run that deletes, a running program)
@@ -165,7 +166,8 @@ int BuiltinDel(const std::vector<std::string>& args) {
     if (IsSwitch(word)) {
       char letter = word[1];
       if (letter == 'n' || letter == 'N') continue;
-      diag::Say("del: the switch %s is not supported here (only /N is).", word.c_str());
+      diag::Say("del: the switch %s is not supported here (only /N is).",
+                codepage::ToUtf8(word).c_str());
       return ERROR_INVALID_PARAMETER;
     }
     fileSpecs.push_back(&word);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/diagnostics.h"
 #include "platform/cmd/builtins.h"
 #include "platform/cp/system.h"
@@ -63,7 +64,7 @@ int RunLine(const char* commandLine) {
     diag::Say(
         "SYS1041: The name %s is not recognized as an internal or external command, "
         "operable program or batch file.",
-        words.front().c_str());
+        codepage::ToUtf8(words.front()).c_str());
     return ERROR_COMMAND_NOT_RECOGNIZED;
   }
   words.erase(words.begin());

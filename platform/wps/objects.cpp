@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/codepage.h"
 #include "common/diagnostics.h"
 #include "common/host_path.h"
 #include "platform/cp/system.h"
@@ -55,7 +56,8 @@ HOBJECT Refuse(const char* title, const char* reason, std::string_view detail = 
   std::string line =
       std::string("WinCreateObject \"") + (title ? title : "(no title)") + "\": " + reason;
   if (!detail.empty()) line.append(": ").append(detail);
-  diag::Say("%s", line.c_str());
+  // Titles and paths are the system's text: the host's terminal reads UTF-8.
+  diag::Say("%s", codepage::ToUtf8(line).c_str());
   return 0;
 }
 

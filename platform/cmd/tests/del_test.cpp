@@ -100,6 +100,13 @@ TEST_F(DelTest, DeletesTheMatchingFilesOfOneDirectoryOnly) {
   }
 }
 
+// Names are the system's text (code page 850: 0x81 is ü); what del says of
+// them reaches the host's standard error as UTF-8, with the one prefix.
+TEST_F(DelTest, ItsMessagesNameFilesInUtf8) {
+  EXPECT_EQ(Del("C:\\WORK\\Gr\x81n.txt"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(said_.rfind("vorbex: del: C:\\WORK\\Gr\xC3\xBCn.txt: ", 0), 0u) << said_;
+}
+
 TEST_F(DelTest, ReadOnlyFilesAreKeptAndReported) {
   ASSERT_EQ(chmod(system_.Host("C:\\WORK\\B.TXT").c_str(), 0444), 0);
   EXPECT_EQ(Del("C:\\WORK\\*.txt"), ERROR_ACCESS_DENIED);
