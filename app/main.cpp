@@ -19,8 +19,10 @@ int main() {
   // Nothing could ever clear running without the dialog: a dialog that
   // cannot be loaded (a damaged executable) ends the program at once.
   if (WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InstallDialogProc, 0, DLG_INSTALL, nullptr) == 0) {
+    // The installer's own logic sees only the platform header and the C
+    // library; its one message speaks with the system's one prefix.
     fprintf(stderr,
-            "vorbex-install: the install dialog (resource %d) cannot be loaded; "
+            "vorbex: the install dialog (resource %d) cannot be loaded; "
             "the installer file may be damaged\n",
             DLG_INSTALL);
     installer.running = 0;
