@@ -29,7 +29,8 @@ if [ "$MODE" = fallback ]; then
   mkdir -p "$shared" && chmod 0777 "$shared"
   cat > "$T/run.sh" <<'RUN'
 # Starts the installer with memory files refused, tracing what it makes.
-TMPDIR=$3 strace -f -qq -o "$2.strace" -e trace=memfd_create,mkdir,openat,unlink,rmdir \
+# LeakSanitizer cannot run under ptrace: a sanitizer build leaves it out.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 TMPDIR=$3 strace -f -qq -o "$2.strace" -e trace=memfd_create,mkdir,openat,unlink,rmdir \
   -e inject=memfd_create:error=ENOSYS "$1" 2>"$2.stderr"
 RUN
   out=$(cd "$T/src" && "$PROBE" measure 1 "Vorbex Install" bash "$T/run.sh" "$INSTALLER" "$T/mark" "$shared")
