@@ -23,6 +23,9 @@ struct ConfigUpdateState {
   // A pass could not read or write its files, or its output could not become
   // the working copy. Reported when it happened; no commit follows.
   ULONG broken;
+  // The errno of the scratch file's first failed write (0: none), so that a
+  // full disk is reported as one.
+  int scratchErrno;
   // The tail of a long statement line's earlier pieces, where a comparison
   // that the next piece finishes may have begun.
   char carry[kTextSize];

@@ -1,5 +1,6 @@
 #include "install/config_sys.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -45,9 +46,18 @@ static void CloseWorkingFiles() {
   installer.config.workingIn = NULL;
 }
 
+// Writes to the scratch file. The first write that fails keeps its cause:
+// the stream says only that one failed.
+static void ScratchWrite(const char *data, size_t size) {
+  errno = 0;
+  if (fwrite(data, 1, size, installer.config.scratchOut) == size) return;
+  if (!installer.config.scratchErrno) installer.config.scratchErrno = errno ? errno : EIO;
+}
+
 // Opens the working copy for reading and a new, empty scratch file. 0 after
 // a reported failure, with neither stream open.
 static int OpenWorkingFiles() {
+  installer.config.scratchErrno = 0;
   installer.config.workingIn = os2_fopen(installer.config.workingCopyPath, "r+");
   if (!installer.config.workingIn) {
     WorkingFileFailure("Open working copy of CONFIG.SYS", installer.config.workingCopyPath,
@@ -235,17 +245,17 @@ static void HandleStatementLine(const char *statementName, const char *directory
       carryLen = keep;
     }
 
-    fwrite(piece, 1, textLen, installer.config.scratchOut);
+    ScratchWrite(piece, textLen);
     if (last) break;
   }
 
   if (present) {
-    if (hasLineEnd) fputc('\n', installer.config.scratchOut);
+    if (hasLineEnd) ScratchWrite("\n", 1);
     return;
   }
-  if (lastChar != ';') fputc(';', installer.config.scratchOut);
-  fputs(directory, installer.config.scratchOut);
-  fputs(";\n", installer.config.scratchOut);
+  if (lastChar != ';') ScratchWrite(";", 1);
+  ScratchWrite(directory, strlen(directory));
+  ScratchWrite(";\n", 2);
   LogWrite("Add - %s - to - %s - in copied config.sys\n", directory, statementName);
   installer.configChanged = 1;
 }
@@ -270,7 +280,7 @@ int AddToPathStatement(const char *statementName, const char *directory) {
       handled = 1;
       atLineStart = 1;
     } else if (len > 0) {
-      fwrite(installer.text, 1, len, installer.config.scratchOut);
+      ScratchWrite(installer.text, len);
     }
     if (ferror(installer.config.workingIn)) {
       CloseWorkingFiles();
@@ -291,15 +301,21 @@ void CycleWorkingFiles() {
     return;
   }
   // Output that did not reach the disk in full never becomes the working
-  // copy.
-  int writeFailed = ferror(installer.config.scratchOut) != 0;
-  if (fclose(installer.config.scratchOut) != 0) writeFailed = 1;
+  // copy. The cause is said as it was (a full disk is 112); only a failure
+  // that gave none is the write fault.
+  int cause = installer.config.scratchErrno;
+  int writeFailed = cause != 0 || ferror(installer.config.scratchOut) != 0;
+  errno = 0;
+  if (fclose(installer.config.scratchOut) != 0) {
+    writeFailed = 1;
+    if (!cause) cause = errno;
+  }
   installer.config.scratchOut = NULL;
   IgnoreResult(fclose(installer.config.workingIn));  // only read
   installer.config.workingIn = NULL;
   if (writeFailed) {
     WorkingFileFailure("Write working copy of CONFIG.SYS", installer.config.scratchPath,
-                       ERROR_WRITE_FAULT);
+                       cause ? os2_errno_code(cause) : ERROR_WRITE_FAULT);
     return;
   }
   if (os2_remove(installer.config.workingCopyPath) != 0) {

@@ -12,6 +12,7 @@
 
 #include "app/installer_state.h"
 #include "install/config_sys.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/step_harness.h"
 #include "platform/cp/system.h"
 
@@ -479,6 +480,31 @@ TEST(ConfigSysTest, ScratchFileThatCannotOpenIsReported) {
   EXPECT_EQ(AddToPathStatement("set path=", installer.installDir), 0);
   EXPECT_EQ(CommitConfigSys(world.Dialog(), 1), 0);
   EXPECT_EQ(world.System().ReadFile(kConfig), "SET PATH=C:\\OS2\r\n");
+}
+
+// The disk fills while a pass writes the scratch file (a limit on file sizes
+// stands in for it): the pass's output never becomes the working copy, and
+// the box says what really happened, a full disk (112), not a write fault.
+TEST(ConfigSysTest, AFullDiskDuringAPassIsReportedAsOne) {
+  StepHarness world({"answer ok"});
+  std::string config;
+  for (int i = 0; config.size() < 20000; ++i) config += "REM line " + std::to_string(i) + "\r\n";
+  config += "SET PATH=C:\\OS2\r\n";
+  SetUpConfig(world, config);
+  ASSERT_EQ(PrepareConfigSys(world.Dialog()), 1);
+  {
+    test_support::FileSizeLimit full(4096);
+    EXPECT_EQ(AddToPathStatement("set path=", installer.installDir), 0);
+  }
+  Lines log = world.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
+            "Error - Write working copy of CONFIG.SYS (C:\\VORBEX\\inst001.tmp) failed rc = 112");
+  EXPECT_EQ(Boxes(world.Transcript()), (Lines{"box error @Write working copy of CONFIG.SYS"}));
+  EXPECT_EQ(CodeInBox(world.Transcript()), 112);
+  EXPECT_EQ(world.System().ReadFile(kWorking), config) << "the working copy stays as it was";
+  EXPECT_EQ(CommitConfigSys(world.Dialog(), 1), 0);
+  EXPECT_EQ(world.System().ReadFile(kConfig), config);
 }
 
 TEST(ConfigSysTest, WorkingCopyThatCannotBeReplacedStopsTheUpdate) {

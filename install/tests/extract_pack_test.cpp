@@ -12,6 +12,7 @@
 
 #include "app/installer_state.h"
 #include "install/extract_pack.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/step_harness.h"
 #include "pack/pack.h"
 #include "platform/cp/resources.h"
@@ -165,27 +166,6 @@ std::string Noise(size_t n) {
   return bytes;
 }
 
-// A file size limit stands in for a disk that fills: a write past it fails
-// (EFBIG, its signal ignored), as on a full disk, while the log stays under it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedSignal_);
-  }
-
- private:
-  struct rlimit saved_ {};
-  sighandler_t savedSignal_;
-};
-
 // A disk that fills while the pack file is written: a short write, whether
 // the write itself fails (a large pack, written straight through) or only the
 // flush at the close (a small one, held in the stream's buffer). Either is
@@ -200,7 +180,7 @@ TEST(ExtractPackTest, AShortWriteIsAWriteFaultAndLeavesNoPackFile) {
     os2::res::AddResourceForTesting(123, kTestPack, MakePack(files));
     int result;
     {
-      FileSizeLimit full(1024);
+      test_support::FileSizeLimit full(1024);
       result = ExtractPack(world.Dialog(), kTestPack, "C:\\VORBEX", "execute.pk@", "C:\\VORBEX",
                            nullptr, "EXEPACK", "Unpacking executables");
     }
