@@ -74,8 +74,10 @@ SectionStatus ReadSections(std::span<const uint8_t> f, Sections& s) {
   if (shnum == 0) return shoff == 0 ? SectionStatus::Missing : SectionStatus::Damaged;
   // More sections than fit the header (SHN_LORESERVE or more) are counted
   // elsewhere; no executable we bind to has that many.
+  // The names in section 0, the null section (SHN_UNDEF: "no names"),
+  // would be bytes no section owns: moving the others would lose them.
   if (shentsize != kShdrSize || !Inside(shoff, uint64_t(shnum) * kShdrSize, f.size()) ||
-      s.namesIndex >= shnum || s.namesIndex >= kShnLoreserve)
+      s.namesIndex == 0 || s.namesIndex >= shnum || s.namesIndex >= kShnLoreserve)
     return SectionStatus::Damaged;
   for (uint16_t i = 0; i < shnum; ++i)
     s.headers.push_back(LoadShdr(f.data() + shoff + size_t(i) * kShdrSize));

@@ -116,6 +116,24 @@ struct Damage {
   bool ownHeader = false;  // only the resource section's header: a rebind replaces it
 };
 
+// Section 0 is the null section, never one that holds bytes: a file that
+// says its section names are there (its header a copy of the names' own)
+// is damaged. Were it read, the names would stay behind when the sections
+// after the loaded part move, and the section put would not be found.
+TEST(ElfSection, SectionNamesInTheNullSectionAreDamaged) {
+  std::vector<uint8_t> f = Put(Program(), "content");
+  const uint64_t shoff = le::Load64(f.data() + 0x28);
+  const uint16_t names = le::Load16(f.data() + 0x3E);
+  std::copy_n(f.begin() + long(shoff + size_t(names) * 64), 64, f.begin() + long(shoff));
+  le::Store16(f.data() + 0x3E, 0);
+  std::span<const uint8_t> bytes;
+  EXPECT_EQ(formats::FindSection(f, formats::kResourceSection, bytes), SectionStatus::Damaged);
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(formats::PutSection(f, formats::kResourceSection, Vec("x"), out, error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
 TEST(ElfSection, OutOfBoundsHeadersAreDamagedNotRead) {
   const std::vector<uint8_t> bound = Put(Program(), "content");
   const uint64_t shoff = le::Load64(bound.data() + 0x28);
