@@ -45,6 +45,17 @@ pid_t WriterOf(std::string_view name) {
 
 bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
+// The folders swept by this process; never destroyed.
+struct Swept {
+  std::mutex mutex;
+  std::set<std::string> folders;
+};
+
+Swept& TheSwept() {
+  static Swept* swept = new Swept;
+  return *swept;
+}
+
 }  // namespace
 
 int RemoveLeftovers(const std::string& folder) {
@@ -64,11 +75,10 @@ int RemoveLeftovers(const std::string& folder) {
 }
 
 int Create(const std::string& folder, const char* prefix, std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string>* swept = new std::set<std::string>;
   {
-    std::lock_guard lock(mutex);
-    if (swept->insert(folder).second) RemoveLeftovers(folder);
+    Swept& swept = TheSwept();
+    std::lock_guard lock(swept.mutex);
+    if (swept.folders.insert(folder).second) RemoveLeftovers(folder);
   }
   std::string name = std::string(prefix) + std::to_string(getpid()) + "-XXXXXX";
   std::string temp = host_path::Join(folder, name);
@@ -77,6 +87,12 @@ int Create(const std::string& folder, const char* prefix, std::string& path) {
   open_files::MarkOpen(fd, O_RDWR);  // mkostemp opens for reading and writing
   path = std::move(temp);
   return fd;
+}
+
+void ForgetSweptFoldersForTesting() {
+  Swept& swept = TheSwept();
+  std::lock_guard lock(swept.mutex);
+  swept.folders.clear();
 }
 
 TempFile::~TempFile() {

@@ -26,6 +26,11 @@ inline constexpr const char* kCopyPrefix = ".~copy";
 // path receives the file's path.
 int Create(const std::string& folder, const char* prefix, std::string& path);
 
+// Forgets which folders were swept, so that the next Create in each sweeps
+// it again; for tests that start afresh (the platform's process reset
+// calls it).
+void ForgetSweptFoldersForTesting();
+
 // Removes from folder the temporary files of our naming whose writer is
 // gone; returns how many.
 int RemoveLeftovers(const std::string& folder);

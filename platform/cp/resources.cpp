@@ -17,16 +17,15 @@
 #include "formats/elf_section.h"
 #include "formats/resource_table.h"
 #include "platform/cp/internal.h"
+#include "platform/process_state.h"
 
 namespace os2::res {
 namespace {
 
-// A read-only mapping of a whole file; never unmapped while the process
-// runs, because handed-out pointers point into it.
-struct Mapping {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
+using detail::Bound;
+using detail::Mapping;
+using detail::Verdict;
+using State = detail::ResourceState;
 
 Mapping MapFd(int fd) {
   struct stat st;
@@ -44,28 +43,7 @@ Mapping MapExecutable() {
   return fd.get() < 0 ? Mapping{} : MapFd(fd.get());
 }
 
-enum class Verdict { Unknown, Good, Bad };
-
-struct Bound {
-  formats::ResourceEntry entry;
-  Verdict verdict = Verdict::Unknown;
-};
-
-struct State {
-  std::mutex mutex;
-  bool loaded = false;
-  Mapping mapping;
-  const uint8_t* tableBase = nullptr;  // the section's first byte, in mapping
-  std::map<std::pair<ULONG, ULONG>, Bound> table;
-  std::map<std::pair<ULONG, ULONG>, std::vector<uint8_t>> testing;
-  // Pointers handed out by DosGetResource and not yet freed, with their count.
-  std::map<const void*, unsigned> outstanding;
-};
-
-State& S() {
-  static State* state = new State;  // outlives every static destructor
-  return *state;
-}
+State& S() { return TheProcess().resources; }
 
 // Reads the table of the executable once. An executable without a valid
 // table simply has no resources.

@@ -19,6 +19,7 @@
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
+#include "platform/process_state.h"
 
 namespace os2 {
 namespace {
@@ -27,27 +28,11 @@ constexpr size_t kFixedPart = offsetof(FILEFINDBUF3, achName);
 constexpr ULONG kAttrBits =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
-struct FoundEntry {
-  std::string name;
-  struct stat st;
-  ULONG attr;
-};
+using detail::FoundEntry;
+using detail::Search;
+using detail::SearchTable;
 
-struct Search {
-  std::vector<FoundEntry> entries;
-  size_t next = 0;
-};
-
-struct SearchTable {
-  std::mutex mutex;
-  std::map<HDIR, Search> open;
-  HDIR nextHandle = 2;
-};
-
-SearchTable& Searches() {
-  static SearchTable* table = new SearchTable;  // lives until the process ends
-  return *table;
-}
+SearchTable& Searches() { return TheProcess().searches; }
 
 // Names that differ only in case still take a fixed order.
 bool LessIgnoreCase(const std::string& a, const std::string& b) {

@@ -21,8 +21,10 @@
 #include "common/ascii.h"
 #include "common/host_path.h"
 #include "common/unique_fd.h"
+#include "platform/cp/internal.h"
 #include "platform/cp/system.h"
 #include "platform/os2.h"
+#include "platform/process_state.h"
 
 namespace os2 {
 namespace {
@@ -32,24 +34,9 @@ constexpr off_t kOpenByte = 1;
 constexpr off_t kOwnerPid = 8;  // where the owner's process id is kept
 constexpr int kPollMs = 10;
 
-// A handle's descriptor and how many requests of it are not yet released:
-// a request by the owner counts up, as on OS/2, and only the last release
-// lets the semaphore go.
-struct Handle {
-  int fd = -1;
-  ULONG owned = 0;
-};
+using Handle = detail::SemaphoreHandle;
 
-struct Handles {
-  std::mutex mutex;
-  std::map<HMTX, Handle> all;
-  HMTX next = 1;
-};
-
-Handles& H() {
-  static Handles* h = new Handles;  // outlives static destructors
-  return *h;
-}
+detail::SemaphoreTable& H() { return TheProcess().semaphores; }
 
 bool Lock(int fd, short type, off_t at, int command) {
   struct flock lock = {};
@@ -128,6 +115,14 @@ void SetOwned(HMTX h, ULONG owned) {
 }
 
 }  // namespace
+
+void detail::ResetSemaphores() {
+  std::lock_guard lock(H().mutex);
+  for (auto& [handle, h] : H().all) close(h.fd);  // drops both locks
+  H().all.clear();
+  H().next = 1;
+}
+
 }  // namespace os2
 
 using namespace os2;

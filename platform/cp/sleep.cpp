@@ -13,12 +13,12 @@
 #include <ctime>
 
 #include "platform/cp/system.h"
+#include "platform/process_state.h"
 
 namespace os2 {
 namespace {
 
-std::atomic<SleepHook> gSleepHook{nullptr};
-std::atomic<WaitHook> gWaitHook{nullptr};
+detail::SleepHooks& Hooks() { return TheProcess().sleep; }
 
 constexpr ULONG kShortestScaledMs = 100;
 
@@ -39,8 +39,8 @@ bool ParseSleepScale(const char* text, double& scale) {
   return true;
 }
 
-void SetSleepHook(SleepHook hook) { gSleepHook.store(hook); }
-void SetWaitHook(WaitHook hook) { gWaitHook.store(hook); }
+void SetSleepHook(SleepHook hook) { Hooks().sleep.store(hook); }
+void SetWaitHook(WaitHook hook) { Hooks().wait.store(hook); }
 
 }  // namespace os2
 
@@ -49,7 +49,7 @@ using namespace os2;
 extern "C" {
 
 APIRET DosSleep(ULONG msec) {
-  if (SleepHook hook = gSleepHook.load(); hook != nullptr) hook(msec);
+  if (SleepHook hook = Hooks().sleep.load(); hook != nullptr) hook(msec);
   double scaled = static_cast<double>(msec);
   if (msec >= kShortestScaledMs) scaled *= SleepScale();
   if (msec == 0) {
@@ -57,7 +57,7 @@ APIRET DosSleep(ULONG msec) {
     return NO_ERROR;
   }
   if (msec < kShortestScaledMs) {
-    if (WaitHook wait = gWaitHook.load(); wait != nullptr && wait(msec)) return NO_ERROR;
+    if (WaitHook wait = Hooks().wait.load(); wait != nullptr && wait(msec)) return NO_ERROR;
   }
   if (scaled <= 0) return NO_ERROR;
   constexpr double kMaxMs = 7.0 * 24 * 3600 * 1000;  // a week

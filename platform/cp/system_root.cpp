@@ -26,34 +26,15 @@
 #include "common/unique_fd.h"
 #include "platform/cp/internal.h"
 #include "platform/cp/system.h"
+#include "platform/process_state.h"
 
 namespace os2 {
 namespace {
 
-// A drive link resolved once: the folder's canonical path and the identity of
-// the directory it named.
-struct DriveEntry {
-  bool known = false;
-  std::string folder;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
+using detail::DriveEntry;
+using detail::SystemState;
 
-struct SystemState {
-  std::mutex mutex;
-  bool rootKnown = false;
-  std::string root;
-  char bootLetter = 0;
-  bool ensured = false;
-  bool imported = false;
-  std::array<std::string, 26> trackedDirs;  // per drive, when not current
-  std::array<DriveEntry, 26> drives;        // resolved drive links
-};
-
-SystemState& State() {
-  static SystemState* state = new SystemState;  // lives until the process ends
-  return *state;
-}
+SystemState& State() { return TheProcess().system; }
 
 std::string CurrentHostDir() {
   std::string buf(PATH_MAX, '\0');

@@ -17,18 +17,22 @@
 #include "platform/pm/headless/headless.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/transcript.h"
+#include "platform/process_state.h"
 
 namespace pm {
 namespace {
 
-Backend* current = nullptr;
-bool exitHookSet = false;
+// The back end in use (internal::BackendState, in the process record).
+internal::BackendState& Installed() { return os2::TheProcess().windowSystem.backend; }
 
 void SleepThunk(ULONG ms) {
-  if (current) current->Slept(ms);
+  if (Backend* b = Installed().current) b->Slept(ms);
 }
 
-bool WaitThunk(ULONG ms) { return current != nullptr && current->WaitForInput(ms); }
+bool WaitThunk(ULONG ms) {
+  Backend* b = Installed().current;
+  return b != nullptr && b->WaitForInput(ms);
+}
 
 void SetHooks(bool on) {
   os2::SetSleepHook(on ? SleepThunk : nullptr);
@@ -36,7 +40,7 @@ void SetHooks(bool on) {
 }
 
 void ExitThunk(int status, void*) {
-  if (current) current->Exiting(status);
+  if (Backend* b = Installed().current) b->Exiting(status);
 }
 
 [[noreturn]] void NoBackend(const std::string& why) {
@@ -196,17 +200,18 @@ ULONG BoxAnswer(ULONG style, bool affirmative) {
 }
 
 Backend& CurrentBackend() {
-  if (!current) {
+  internal::BackendState& s = Installed();
+  if (!s.current) {
     // Chosen once and kept until the process ends: the exit hook still needs
     // it after static objects are gone, so it is never destroyed.
-    current = Choose();
+    s.current = Choose();
     SetHooks(true);
-    if (!exitHookSet) {
-      exitHookSet = true;
+    if (!s.exitHookSet) {
+      s.exitHookSet = true;
       on_exit(ExitThunk, nullptr);
     }
   }
-  return *current;
+  return *s.current;
 }
 
 void RegisterBackend(const char* name, BackendFactory factory) {
@@ -224,12 +229,12 @@ void RegisterBackend(const char* name, BackendFactory factory) {
 }
 
 void SetBackendForTesting(Backend* backend) {
-  current = backend;
+  Installed().current = backend;
   SetHooks(backend != nullptr);
 }
 
 namespace internal {
-Backend* InstalledBackend() { return current; }
+Backend* InstalledBackend() { return Installed().current; }
 }  // namespace internal
 
 }  // namespace pm

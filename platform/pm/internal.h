@@ -1,15 +1,23 @@
 // Inside the window system: the mutable window records, the queue and the
 // helpers that the Win* calls, the controls and the user-input calls share.
-// Nothing outside platform/pm includes this.
+// Nothing outside platform/pm includes this but the process record
+// (platform/process_state.h), which holds the state declared here.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os2.h"
 #include "platform/pm/backend.h"
 #include "platform/pm/window.h"
+
+namespace pm {
+class Transcript;
+}  // namespace pm
 
 namespace pm::internal {
 
@@ -22,6 +30,45 @@ struct Record {
   // A modal box disabled this window; restored when the box ends.
   int modalDepth = 0;
   bool enabledBeforeModal = true;
+};
+
+// The window system's state in the process record.
+
+// The handle table (window_table.cpp).
+struct Slot {
+  std::unique_ptr<Record> rec;
+  uint16_t generation = 0;
+};
+
+struct WindowTable {
+  std::vector<Slot> slots;
+  std::vector<uint16_t> free;
+  std::vector<HWND> topLevel;  // creation order
+};
+
+// The back end in use (backend.cpp): chosen once and kept until the process
+// ends (the exit hook still needs it after static objects are gone).
+struct BackendState {
+  Backend* current = nullptr;
+  bool exitHookSet = false;
+};
+
+// The run's outcome (run_outcome.cpp).
+struct Outcome {
+  bool dialogLoaded = false;
+  bool finished = false;
+  bool failed = false;
+  std::string firstIgnored;  // "REASON LINE" of the first script line not carried out
+};
+
+struct WindowSystemState {
+  WindowTable windows;
+  std::deque<QMSG> queue;  // message_queue.cpp
+  BackendState backend;
+  // The transcript of the layer in use (transcript.cpp), for the person's
+  // actions, which reach the window system from whatever back end took them.
+  Transcript* transcript = nullptr;
+  Outcome outcome;
 };
 
 // Null for anything that is not a live window (HWND_DESKTOP included).

@@ -6,6 +6,7 @@
 
 #include "platform/cp/system.h"
 #include "platform/pm/internal.h"
+#include "platform/process_state.h"
 
 namespace pm::internal {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 constexpr HAB kAnchorBlock = 1;
 constexpr HMQ kQueueHandle = 1;
 
-std::deque<QMSG>& Queue() {
-  static std::deque<QMSG> queue;
-  return queue;
-}
+std::deque<QMSG>& Queue() { return os2::TheProcess().windowSystem.queue; }
 
 ULONG Now() {
   using namespace std::chrono;

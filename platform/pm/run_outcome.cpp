@@ -22,17 +22,12 @@
 #include "common/diagnostics.h"
 #include "platform/os2.h"
 #include "platform/pm/internal.h"
+#include "platform/process_state.h"
 
 namespace pm::internal {
 namespace {
 
-struct Outcome {
-  bool dialogLoaded = false;
-  bool finished = false;
-  bool failed = false;
-  std::string firstIgnored;  // "REASON LINE" of the first script line not carried out
-};
-Outcome outcome;
+Outcome& TheOutcome() { return os2::TheProcess().windowSystem.outcome; }
 
 bool OutcomeAsked() {
   const char* value = getenv("PM_EXIT");
@@ -41,32 +36,32 @@ bool OutcomeAsked() {
 
 }  // namespace
 
-void NoteDialogLoaded() { outcome.dialogLoaded = true; }
+void NoteDialogLoaded() { TheOutcome().dialogLoaded = true; }
 
 void NoteMessageBox(ULONG style) {
-  if (MessageBoxIcon(style) == MB_ERROR) outcome.failed = true;
+  if (MessageBoxIcon(style) == MB_ERROR) TheOutcome().failed = true;
 }
 
 void NoteIgnoredAction(const std::string& reasonAndLine) {
-  if (outcome.firstIgnored.empty()) outcome.firstIgnored = reasonAndLine;
+  if (TheOutcome().firstIgnored.empty()) TheOutcome().firstIgnored = reasonAndLine;
 }
 
 void EndWithOutcomeIfAsked() {
-  if (!OutcomeAsked() || !outcome.dialogLoaded) return;
-  if (outcome.finished) return;
-  if (outcome.failed) exit(1);
-  if (!outcome.firstIgnored.empty()) {
+  if (!OutcomeAsked() || !TheOutcome().dialogLoaded) return;
+  if (TheOutcome().finished) return;
+  if (TheOutcome().failed) exit(1);
+  if (!TheOutcome().firstIgnored.empty()) {
     diag::Say("the script could not be followed; the first line not carried out: %s",
-              outcome.firstIgnored.c_str());
+              TheOutcome().firstIgnored.c_str());
     exit(3);
   }
   exit(2);
 }
 
-void ResetOutcomeForTesting() { outcome = Outcome{}; }
+void ResetOutcomeForTesting() { TheOutcome() = Outcome{}; }
 
-bool RunFinished() { return outcome.finished; }
+bool RunFinished() { return TheOutcome().finished; }
 
 }  // namespace pm::internal
 
-extern "C" void os2_run_finished(void) { pm::internal::outcome.finished = true; }
+extern "C" void os2_run_finished(void) { pm::internal::TheOutcome().finished = true; }

@@ -5,13 +5,13 @@
 
 #include "common/codepage.h"
 #include "platform/pm/window.h"
+#include "platform/process_state.h"
 
 namespace pm {
 namespace {
 
-// The transcript of the layer in use, for the person's actions, which reach
-// the window system from whatever back end took them.
-Transcript* active = nullptr;
+// The transcript of the layer in use (WindowSystemState::transcript).
+Transcript*& Active() { return os2::TheProcess().windowSystem.transcript; }
 
 std::string Id(const Window& w) { return std::to_string(w.id); }
 
@@ -27,10 +27,10 @@ class TranscriptLayer : private OwnedInner, public ForwardingBackend {
       : OwnedInner{std::move(inner)},
         ForwardingBackend(*OwnedInner::inner),
         out_(std::move(transcript)) {
-    active = out_.get();
+    Active() = out_.get();
   }
   ~TranscriptLayer() override {
-    if (active == out_.get()) active = nullptr;
+    if (Active() == out_.get()) Active() = nullptr;
   }
 
   void TextChanged(const Window& w) override {
@@ -214,8 +214,8 @@ std::unique_ptr<Backend> WithTranscript(std::unique_ptr<Backend> inner,
 }
 
 void NoteUserAction(std::string_view line) {
-  if (!active || !active->on() || active->scripted()) return;
-  active->Write("user " + std::string(line));
+  if (!Active() || !Active()->on() || Active()->scripted()) return;
+  Active()->Write("user " + std::string(line));
 }
 
 }  // namespace pm

@@ -8,26 +8,15 @@
 #include "common/diagnostics.h"
 #include "common/le.h"
 #include "platform/pm/internal.h"
+#include "platform/process_state.h"
 
 namespace pm {
 namespace internal {
 namespace {
 
-struct Slot {
-  std::unique_ptr<Record> rec;
-  uint16_t generation = 0;
-};
+using Table = WindowTable;
 
-struct Table {
-  std::vector<Slot> slots;
-  std::vector<uint16_t> free;
-  std::vector<HWND> topLevel;  // creation order
-};
-
-Table& TheTable() {
-  static Table table;
-  return table;
-}
+Table& TheTable() { return os2::TheProcess().windowSystem.windows; }
 
 constexpr size_t kMaxSlots = 0xFFFF;
 

@@ -10,29 +10,21 @@
 #include <vector>
 
 #include "platform/prf/profile_db.h"
+#include "platform/process_state.h"
 
 namespace os2::prf {
 namespace {
 
 constexpr int kCheckpointWaitMs = 5000;
 
-// What the process keeps; never destroyed, so that exit handlers and
-// threads still running at exit find it whole.
-struct Kept {
-  std::mutex mutex;
-  ConnectionPtr connection;
-  std::set<std::string> written;  // files to checkpoint at exit
-};
+using Kept = KeptConnectionState;
 
-// Handles that reached this process from the one that forked it: they must
-// not be used or closed here, and stay reachable so that they do not count
-// as leaks. A lock of their own: a connection may end while the state's
-// lock is held.
+// A handle that reached this process from the one that forked it
+// (KeptConnectionState::inherited).
 void LeaveInherited(sqlite3* db) {
-  static std::mutex* mutex = new std::mutex;
-  static std::vector<sqlite3*>* handles = new std::vector<sqlite3*>;
-  std::lock_guard<std::mutex> lock(*mutex);
-  handles->push_back(db);
+  Kept& k = os2::TheProcess().profileConnection;
+  std::lock_guard<std::mutex> lock(k.inheritedMutex);
+  k.inherited.push_back(db);
 }
 
 void CheckpointKeptFiles();
@@ -41,14 +33,16 @@ void BeforeFork();
 void AfterForkInParent();
 void AfterForkInChild();
 
+// The fork and exit handlers are set on first use, as the state comes
+// into use.
 Kept& State() {
-  static Kept* kept = [] {
-    Kept* k = new Kept;
+  static const bool hooked = [] {
     pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
     std::atexit(CheckpointKeptFiles);
-    return k;
+    return true;
   }();
-  return *kept;
+  (void)hooked;
+  return os2::TheProcess().profileConnection;
 }
 
 // The lock is held across the fork, so that the child never inherits it

@@ -21,7 +21,10 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace os2::prf {
 
@@ -56,6 +59,21 @@ struct Connection {
 };
 
 using ConnectionPtr = std::unique_ptr<Connection>;
+
+// What the process keeps (connection.cpp), in the process record
+// (platform/process_state.h): never destroyed, so that exit handlers and
+// threads still running at exit find it whole.
+struct KeptConnectionState {
+  std::mutex mutex;
+  ConnectionPtr connection;
+  std::set<std::string> written;  // files to checkpoint at exit
+  // Handles that reached this process from the one that forked it: they
+  // must not be used or closed here, and stay reachable so that they do not
+  // count as leaks. A lock of their own: a connection may end while the
+  // state's lock is held.
+  std::mutex inheritedMutex;
+  std::vector<sqlite3*> inherited;
+};
 
 // The kept connection, if it is for path, was opened by this process and
 // path still names the file it left (now: path's stat, null when path names

@@ -16,15 +16,14 @@
 #include "common/temp_files.h"
 #include "common/unique_fd.h"
 #include "platform/cp/system.h"
+#include "platform/process_state.h"
 
 namespace os2::prf {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-// A lock outlasted the wait, and no operation has got through since.
-std::atomic<bool> lockWaitedOut{false};
-std::atomic<unsigned long> lastError{0};
+DatabaseState& Db() { return TheProcess().profile; }
 
 // The Control Program code that tells the user what an SQLite failure
 // means for the profile file.
@@ -53,10 +52,9 @@ bool IsDamage(int rc) {
 // The damage of a file is told once per process: every later call would
 // only repeat it.
 bool FirstReportOfDamage(const std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string> reported;
-  std::lock_guard<std::mutex> lock(mutex);
-  return reported.insert(path).second;
+  DatabaseState& d = Db();
+  std::lock_guard<std::mutex> lock(d.reportedMutex);
+  return d.reported.insert(path).second;
 }
 
 // The profile keeps a write-ahead log and flushes it at checkpoints only: a
@@ -193,7 +191,7 @@ ProfileDb::ProfileDb(Access access, const char* schemaSql) : access_(access) {
     if (!Open()) return;
   }
   db_ = connection_->db;
-  sqlite3_busy_timeout(db_, lockWaitedOut ? 0 : kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, Db().lockWaitedOut ? 0 : kBusyTimeoutMs);
   if (access == Access::Write) UseWriteAheadLog(*connection_);
 
   char* error = nullptr;
@@ -276,7 +274,7 @@ bool ProfileDb::Commit() {
     return false;
   }
   inTransaction_ = false;
-  lockWaitedOut = false;
+  Db().lockWaitedOut = false;
   if (access_ == Access::Write) CheckpointAtExit(path_);
   return true;
 }
@@ -291,7 +289,7 @@ void ProfileDb::Rollback() {
 bool ProfileDb::Fail(int rc, std::string_view what) {
   failed_ = true;
   SetLastProfileError(ApiretFromSqlite(rc));
-  if ((rc & 0xff) == SQLITE_BUSY) lockWaitedOut = true;
+  if ((rc & 0xff) == SQLITE_BUSY) Db().lockWaitedOut = true;
   if (IsDamage(rc)) {
     if (FirstReportOfDamage(path_)) {
       diag::Say(
@@ -308,9 +306,17 @@ bool ProfileDb::Fail(int rc, std::string_view what) {
   return false;
 }
 
-void SetLastProfileError(unsigned long rc) { lastError = rc; }
+void SetLastProfileError(unsigned long rc) { Db().lastError = rc; }
 
-unsigned long TakeLastProfileError() { return lastError.exchange(0); }
+unsigned long TakeLastProfileError() { return Db().lastError.exchange(0); }
+
+void ResetDatabaseStateForTesting() {
+  DatabaseState& d = Db();
+  d.lockWaitedOut = false;
+  d.lastError = 0;
+  std::lock_guard<std::mutex> lock(d.reportedMutex);
+  d.reported.clear();
+}
 
 Statement::Statement(ProfileDb& db, const char* sql) {
   if (!db.ok()) return;

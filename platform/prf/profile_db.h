@@ -17,12 +17,29 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "platform/prf/connection.h"
 
 namespace os2::prf {
+
+// What profile_db.cpp keeps for the process, in the process record
+// (platform/process_state.h).
+struct DatabaseState {
+  // A lock outlasted the wait, and no operation has got through since.
+  std::atomic<bool> lockWaitedOut{false};
+  std::atomic<unsigned long> lastError{0};
+  // The files whose damage was told (once per process and file).
+  std::mutex reportedMutex;
+  std::set<std::string> reported;
+};
+
+// Forgets what DatabaseState holds, for tests that start afresh.
+void ResetDatabaseStateForTesting();
 
 class ProfileDb {
  public:

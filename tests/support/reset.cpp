@@ -3,12 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "app/installer_state.h"
-#include "platform/cp/resources.h"
-#include "platform/cp/system.h"
-#include "platform/pm/backend.h"
-#include "platform/pm/window.h"
-#include "platform/prf/profile_db.h"
+#include "platform/process.h"
 
 namespace test_support {
 
@@ -18,11 +16,7 @@ void ResetEverything() {
     if (stream) fclose(stream);
   }
   memset(&installer, 0, sizeof installer);
-  pm::ResetForTesting();
-  pm::SetBackendForTesting(nullptr);
-  os2::res::ClearResourcesForTesting();
-  os2::ResetSystemForTesting();
-  os2::prf::CloseKeptConnection();
+  os2::ResetProcessForTesting();
 }
 
 }  // namespace test_support
