@@ -513,37 +513,7 @@ size_t LzwDecodeWindowed(LzwInput& input, std::span<uint8_t> first, LzwWindow& w
   return decoded;
 }
 
-namespace {
-
-class CodeWriter {
- public:
-  explicit CodeWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void Put(unsigned code) {
-    if (!pending_) {
-      held_ = code;
-      pending_ = true;
-    } else {
-      out_.push_back(static_cast<uint8_t>(held_ >> 4));
-      out_.push_back(static_cast<uint8_t>(((held_ & 15) << 4) | (code >> 8)));
-      out_.push_back(static_cast<uint8_t>(code & 255));
-      pending_ = false;
-    }
-  }
-  void Flush() {
-    if (pending_) {
-      out_.push_back(static_cast<uint8_t>(held_ >> 4));
-      out_.push_back(static_cast<uint8_t>((held_ & 15) << 4));
-      pending_ = false;
-    }
-  }
-
- private:
-  std::vector<uint8_t>& out_;
-  unsigned held_ = 0;
-  bool pending_ = false;
-};
-
-struct EncoderTable {
+struct LzwEncoderTable {
   uint16_t prefix[kCodeCount];
   uint8_t last[kCodeCount];
   uint16_t children[kCodeCount];
@@ -568,15 +538,150 @@ struct EncoderTable {
   }
 };
 
+namespace {
+
 // One table per thread, kept between calls: packing many small files must
-// not allocate and zero 2 MiB for each.
-EncoderTable& ReusedEncoderTable() {
-  thread_local std::unique_ptr<EncoderTable> table = std::make_unique<EncoderTable>();
-  table->Init();
-  return *table;
+// not allocate and zero 2 MiB for each. Taken by one encoder at a time.
+struct KeptTable {
+  std::unique_ptr<LzwEncoderTable> table = std::make_unique<LzwEncoderTable>();
+  bool taken = false;
+};
+KeptTable& ThreadTable() {
+  thread_local KeptTable kept;
+  return kept;
 }
 
+// Room in the buffer for the codes of one step (at most two: a backed-off
+// match's prefix is written in the step before the next match's).
+constexpr size_t kCodeRoom = 3;
+
 }  // namespace
+
+LzwEncoder::LzwEncoder(LzwOutput& output) : output_(output) {
+  KeptTable& kept = ThreadTable();
+  sharedTable_ = !kept.taken;
+  if (sharedTable_) {
+    kept.taken = true;
+    table_ = kept.table.get();
+  } else {
+    table_ = new LzwEncoderTable();
+  }
+  buffer_.reset(new uint8_t[kLzwEncodeBuffer]);
+}
+
+LzwEncoder::~LzwEncoder() {
+  if (sharedTable_) {
+    ThreadTable().taken = false;
+  } else {
+    delete table_;
+  }
+}
+
+void LzwEncoder::Drain() {
+  output_.Write(std::span<const uint8_t>(buffer_.get(), used_));
+  used_ = 0;
+}
+
+inline void LzwEncoder::Put(unsigned code) {
+  if (!pending_) {
+    held_ = code;
+    pending_ = true;
+    return;
+  }
+  if (used_ + kCodeRoom > kLzwEncodeBuffer) [[unlikely]] Drain();
+  uint8_t* o = buffer_.get() + used_;
+  o[0] = static_cast<uint8_t>(held_ >> 4);
+  o[1] = static_cast<uint8_t>(((held_ & 15) << 4) | (code >> 8));
+  o[2] = static_cast<uint8_t>(code & 255);
+  used_ += 3;
+  pending_ = false;
+}
+
+// The same update as the decoder's after code, with x, the first byte of
+// the next code's string.
+inline void LzwEncoder::Update(unsigned code, unsigned x) {
+  LzwEncoderTable& t = *table_;
+  const unsigned s = t.queue.head;
+  t.queue.PopHead();
+  const unsigned q = t.prefix[s];
+  if (q != 0) {
+    uint16_t& key = t.child[(q << 8) | t.last[s]];
+    if (key == s) key = 0;
+    if (--t.children[q] == 0 && q >= kFirstTableCode) t.queue.Append(static_cast<uint16_t>(q));
+  }
+  t.prefix[s] = static_cast<uint16_t>(code);
+  t.last[s] = static_cast<uint8_t>(x);
+  t.child[(code << 8) | x] = static_cast<uint16_t>(s);
+  if (code >= kFirstTableCode && t.children[code] == 0) t.queue.Remove(static_cast<uint16_t>(code));
+  ++t.children[code];
+  t.children[s] = 0;
+  t.queue.Append(static_cast<uint16_t>(s));
+}
+
+void LzwEncoder::Add(std::span<const uint8_t> piece) {
+  const uint8_t* p = piece.data();
+  const uint8_t* const end = p + piece.size();
+  if (p == end) return;
+  Start();
+  LzwEncoderTable& t = *table_;
+  unsigned code = code_;
+  if (code == 0) code = *p++ + 1u;
+  while (p < end) {
+    // The longest match: the input's next byte extends it while the table
+    // has the longer string.
+    const unsigned b = *p;
+    const unsigned next = t.child[(code << 8) | b];
+    if (next != 0) {
+      code = next;
+      ++p;
+      continue;
+    }
+    // The match ends before b.
+    ++stats_.codes;
+    if (code == t.queue.head) {
+      // The update after this code would recycle the code itself: its
+      // prefix is written instead, and its last byte begins the next match.
+      const unsigned x = t.last[code];
+      code = t.prefix[code];
+      ++stats_.backoffs;
+      Put(code);
+      Update(code, x);
+      code = x + 1;
+      continue;  // b again, after x
+    }
+    Put(code);
+    Update(code, b);
+    code = b + 1;
+    ++p;
+  }
+  code_ = code;
+}
+
+void LzwEncoder::Start() {
+  if (started_) return;
+  table_->Init();
+  started_ = true;
+}
+
+void LzwEncoder::Finish(EncodeStats* stats) {
+  Start();
+  if (code_ != 0) {
+    Put(code_);
+    ++stats_.codes;
+    code_ = 0;
+  }
+  Put(0);
+  if (pending_) {
+    if (used_ + kCodeRoom > kLzwEncodeBuffer) Drain();
+    buffer_[used_++] = static_cast<uint8_t>(held_ >> 4);
+    buffer_[used_++] = static_cast<uint8_t>((held_ & 15) << 4);
+    pending_ = false;
+  }
+  Drain();
+  if (stats) *stats = stats_;
+  stats_ = {};
+  started_ = false;
+}
 
 std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats) {
   std::vector<uint8_t> out;
@@ -586,56 +691,16 @@ std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats
 }
 
 void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out, EncodeStats* stats) {
-  CodeWriter writer(out);
-  EncodeStats local;
-
-  EncoderTable& t = ReusedEncoderTable();
-
-  const uint8_t* in = data.data();
-  const size_t n = data.size();
-  size_t pos = 0;
-  while (pos < n) {
-    unsigned code = in[pos] + 1u;
-    size_t len = 1;
-    while (pos + len < n) {
-      unsigned next = t.child[(code << 8) | in[pos + len]];
-      if (next == 0) break;
-      code = next;
-      ++len;
+  struct Append : LzwOutput {
+    std::vector<uint8_t>& out;
+    explicit Append(std::vector<uint8_t>& o) : out(o) {}
+    void Write(std::span<const uint8_t> piece) override {
+      out.insert(out.end(), piece.begin(), piece.end());
     }
-    if (pos + len < n && code == t.queue.head) {
-      // The update after this code would recycle the code itself.
-      code = t.prefix[code];
-      --len;
-      ++local.backoffs;
-    }
-    writer.Put(code);
-    ++local.codes;
-    pos += len;
-    if (pos >= n) break;
-
-    // The same update as the decoder's, with the next input byte as X.
-    const unsigned x = in[pos];
-    const unsigned s = t.queue.head;
-    t.queue.PopHead();
-    const unsigned q = t.prefix[s];
-    if (q != 0) {
-      uint16_t& key = t.child[(q << 8) | t.last[s]];
-      if (key == s) key = 0;
-      if (--t.children[q] == 0 && q >= kFirstTableCode) t.queue.Append(static_cast<uint16_t>(q));
-    }
-    t.prefix[s] = static_cast<uint16_t>(code);
-    t.last[s] = static_cast<uint8_t>(x);
-    t.child[(code << 8) | x] = static_cast<uint16_t>(s);
-    if (code >= kFirstTableCode && t.children[code] == 0)
-      t.queue.Remove(static_cast<uint16_t>(code));
-    ++t.children[code];
-    t.children[s] = 0;
-    t.queue.Append(static_cast<uint16_t>(s));
-  }
-  writer.Put(0);
-  writer.Flush();
-  if (stats) *stats = local;
+  } append(out);
+  LzwEncoder encoder(append);
+  encoder.Add(data);
+  encoder.Finish(stats);
 }
 
 }  // namespace pack

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -96,5 +97,55 @@ std::vector<uint8_t> LzwEncode(std::span<const uint8_t> data, EncodeStats* stats
 // The same, appended to out.
 void LzwEncodeAppend(std::span<const uint8_t> data, std::vector<uint8_t>& out,
                      EncodeStats* stats = nullptr);
+
+// Where an LzwEncoder's codes go, a piece at a time; a piece is valid only
+// during the call.
+class LzwOutput {
+ public:
+  virtual ~LzwOutput() = default;
+  virtual void Write(std::span<const uint8_t> piece) = 0;
+};
+
+struct LzwEncoderTable;
+
+// Encoding in constant memory: the data comes in pieces of any size (empty
+// ones too), and the codes go out through a buffer of kLzwEncodeBuffer
+// bytes. The codes are exactly those LzwEncode gives for all the pieces
+// together: a match that reaches the end of a piece goes on in the next.
+// Not copyable; at most one encoder at a time per thread shares the table
+// kept between calls, any other has its own.
+class LzwEncoder {
+ public:
+  explicit LzwEncoder(LzwOutput& output);
+  ~LzwEncoder();
+  LzwEncoder(const LzwEncoder&) = delete;
+  LzwEncoder& operator=(const LzwEncoder&) = delete;
+
+  void Add(std::span<const uint8_t> piece);
+  // The last code, the end code and padding; hands the rest of the buffer
+  // to the output. The encoder then starts afresh: what is added next is
+  // encoded as new data.
+  void Finish(EncodeStats* stats = nullptr);
+
+ private:
+  void Start();  // empties the table before the first code
+  void Put(unsigned code);
+  void Update(unsigned code, unsigned x);
+  void Drain();
+
+  LzwOutput& output_;
+  LzwEncoderTable* table_;
+  bool sharedTable_;
+  bool started_ = false;
+  unsigned code_ = 0;  // the match so far, 0 before the first byte
+  unsigned held_ = 0;  // a code waiting for the second of its pair
+  bool pending_ = false;
+  std::unique_ptr<uint8_t[]> buffer_;  // kLzwEncodeBuffer bytes
+  size_t used_ = 0;
+  EncodeStats stats_;
+};
+
+// The encoder's output buffer.
+constexpr size_t kLzwEncodeBuffer = size_t{64} << 10;
 
 }  // namespace pack

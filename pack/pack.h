@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -195,6 +196,60 @@ class PackBuilder {
  private:
   std::vector<uint8_t> out_;
   size_t lastStart_ = SIZE_MAX;  // the header of the member added last
+  WriteStats stats_;
+};
+
+namespace detail {
+struct FileJob;
+}
+
+// Writes a pack straight to the file it replaces, member by member and each
+// member's data in pieces, through fixed buffers: memory stays bounded
+// whatever the sizes. The bytes are those WritePack gives for the same
+// members. The pack goes to a hidden temporary file beside its target and
+// takes the target's name only in Commit, flushed; dropped before, the
+// temporary file is removed, so that a partial pack never poses as complete.
+// Member rules as for WritePack (std::invalid_argument).
+class PackFileWriter {
+ public:
+  PackFileWriter();
+  ~PackFileWriter();
+  PackFileWriter(const PackFileWriter&) = delete;
+  PackFileWriter& operator=(const PackFileWriter&) = delete;
+
+  // Makes the temporary file beside hostPath. 0 or an errno value.
+  int Create(const std::string& hostPath);
+  // Starts a member: member.data is not used (the data comes by AddData),
+  // size is what the data are expected to hold. EndMember stores the size
+  // the data turned out to have when it differs.
+  void BeginMember(const NewMember& member, uint64_t size);
+  void AddData(std::span<const uint8_t> piece);
+  void EndMember();
+  // 0, or the errno of the first write that failed (what follows it is not
+  // written; Commit then fails with it).
+  int error() const { return error_; }
+  const WriteStats& stats() const { return stats_; }
+  // Writes the rest, flushes the file to disk, renames it over the target
+  // and flushes the folder. 0 or an errno value; on failure the target is
+  // untouched.
+  int Commit();
+
+ private:
+  class Output;
+  void Write(std::span<const uint8_t> bytes);
+  void Store32(uint64_t offset, uint32_t value);
+
+  std::unique_ptr<detail::FileJob> job_;
+  std::string target_;
+  std::unique_ptr<Output> output_;
+  std::unique_ptr<LzwEncoder> encoder_;
+  std::vector<uint8_t> buffer_;  // the file from offset written_ on
+  uint64_t written_ = 0;
+  int error_ = 0;
+  uint64_t lastStart_ = UINT64_MAX;  // the header of the member begun last
+  std::string path_;                 // of the member under way
+  uint64_t statedSize_ = 0;
+  uint64_t dataSize_ = 0;
   WriteStats stats_;
 };
 

@@ -7,9 +7,12 @@
 // The time stamp and the read-only attribute come from the host file; with
 // SOURCE_DATE_EPOCH set, no stamp is later than it and stamps are in UTC.
 // OUT is replaced atomically.
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/unique_fd.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
 #include "tools/common/tool_cli.h"
@@ -83,6 +87,63 @@ bool SourceDateEpoch(std::optional<std::time_t>& epoch) {
   return true;
 }
 
+// A file that changed while it was read: its size or time stamp after the
+// reading is not what it was before, or it held more or fewer bytes than its
+// size. Packing it would store a mix of old and new content.
+constexpr int kChanged = -1;
+
+// Files are read in pieces of this size.
+constexpr size_t kPiece = size_t{128} << 10;
+
+// Reads the host file in pieces into a new member stored as stored: 0, an
+// errno value (the kinds ReadHostFile gives, ReadHostFileError words them)
+// or kChanged.
+int PackFile(const std::string& host, const std::string& stored,
+             const std::optional<std::time_t>& epoch, std::vector<uint8_t>& piece,
+             pack::PackFileWriter& writer) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  UniqueFd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return errno;
+  struct stat before;
+  if (fstat(fd.get(), &before) != 0) return errno;
+  if (S_ISDIR(before.st_mode)) return EISDIR;
+  if (!S_ISREG(before.st_mode)) return pack::kNotRegularFile;
+  if (static_cast<uint64_t>(before.st_size) > kMaxInput) return EFBIG;
+  posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  std::time_t when = before.st_mtime;
+  if (epoch && when > *epoch) when = *epoch;
+  pack::NewMember m;
+  m.storedPath = stored;
+  pack::ToDosStamp(when, m.dosDate, m.dosTime);
+  m.attributes = pack::kAttrArchived;
+  if ((before.st_mode & S_IWUSR) == 0) m.attributes |= pack::kAttrReadOnly;
+  const uint64_t size = static_cast<uint64_t>(before.st_size);
+  writer.BeginMember(m, size);
+  uint64_t have = 0;
+  for (;;) {
+    // One byte more than the file should still hold, so that growth is seen.
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - std::min(have, size) + 1));
+    const ssize_t r = read(fd.get(), piece.data(), want);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    have += static_cast<uint64_t>(r);
+    if (have > size) return kChanged;
+    writer.AddData(std::span<const uint8_t>(piece.data(), static_cast<size_t>(r)));
+  }
+  struct stat after;
+  if (fstat(fd.get(), &after) != 0) return errno;
+  if (have != size || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+    return kChanged;
+  writer.EndMember();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,14 +204,18 @@ int main(int argc, char** argv) {
     tzset();
   }
 
-  // Each file is read, encoded onto the end of the pack and dropped, so
-  // that only the pack and one file are held at a time. Stored names are
-  // compared ignoring case through a set of their folded forms.
+  // Each file is read in pieces, each piece encoded onto the pack, and the
+  // pack goes to its file through a fixed buffer: memory stays the same
+  // whatever the sizes. Stored names are compared ignoring case through a
+  // set of their folded forms.
   std::unordered_set<std::string> seen;
   seen.reserve(inputs.size());
-  pack::PackBuilder builder;
-  std::vector<uint8_t> contents;
-  std::vector<uint8_t> bytes;
+  pack::PackFileWriter writer;
+  if (int e = writer.Create(out)) {
+    std::fprintf(stderr, "pack: cannot write %s: %s\n", out.c_str(), std::strerror(e));
+    return kFailed;
+  }
+  std::vector<uint8_t> piece(kPiece);
   try {
     for (const Input& in : inputs) {
       // Stored names are the system's: code-page text.
@@ -172,29 +237,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pack: two files would be stored as %s\n", in.stored.c_str());
         return kFailed;
       }
-
-      if (int e = pack::ReadHostFile(in.host, contents, kMaxInput)) {
+      if (int e = PackFile(in.host, stored, epoch, piece, writer)) {
         std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(),
-                     pack::ReadHostFileError(e, kMaxInput).c_str());
+                     e == kChanged ? "it changed while it was read"
+                                   : pack::ReadHostFileError(e, kMaxInput).c_str());
         return kFailed;
       }
-      // The stamp and attribute of the file just read.
-      struct stat st;
-      if (stat(in.host.c_str(), &st) != 0) {
-        std::fprintf(stderr, "pack: cannot read %s: %s\n", in.host.c_str(), std::strerror(errno));
-        return kFailed;
-      }
-      std::time_t when = st.st_mtime;
-      if (epoch && when > *epoch) when = *epoch;
-      pack::NewMember m;
-      m.storedPath = stored;
-      m.data = contents;
-      pack::ToDosStamp(when, m.dosDate, m.dosTime);
-      m.attributes = pack::kAttrArchived;
-      if ((st.st_mode & S_IWUSR) == 0) m.attributes |= pack::kAttrReadOnly;
-      builder.Add(m);
+      if (writer.error() != 0) break;
     }
-    bytes = builder.Finish();
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "pack: %s\n", e.what());
     return kFailed;
@@ -202,7 +252,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pack: not enough memory\n");
     return kFailed;
   }
-  if (int e = pack::ReplaceFile(out, bytes, pack::FileStamp{})) {
+  if (int e = writer.Commit()) {
     std::fprintf(stderr, "pack: cannot write %s: %s\n", out.c_str(), std::strerror(e));
     return kFailed;
   }
