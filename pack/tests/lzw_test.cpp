@@ -122,6 +122,99 @@ TEST(Lzw, EncoderWritesTheFixturesCompressedDataByteForByte) {
   }
 }
 
+// The codes of an LzwEncoder, and the largest piece it handed over at once.
+struct Collected : LzwOutput {
+  std::vector<uint8_t> bytes;
+  size_t largest = 0;
+  void Write(std::span<const uint8_t> piece) override {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    largest = std::max(largest, piece.size());
+  }
+};
+
+// data given to one encoder in pieces of the sizes in turn (0 included).
+std::vector<uint8_t> EncodeInPieces(const std::vector<uint8_t>& data,
+                                    const std::vector<size_t>& sizes, EncodeStats* stats = nullptr) {
+  Collected out;
+  LzwEncoder encoder(out);
+  size_t at = 0;
+  for (size_t i = 0; at < data.size(); ++i) {
+    const size_t n = std::min(sizes[i % sizes.size()], data.size() - at);
+    encoder.Add(std::span<const uint8_t>(data.data() + at, n));
+    at += n;
+  }
+  encoder.Finish(stats);
+  EXPECT_LE(out.largest, kLzwEncodeBuffer);
+  return out.bytes;
+}
+
+TEST(Lzw, StreamedEncodingGivesTheWholeBuffersBytesWhereverThePiecesEnd) {
+  // The piece sizes the pack program reads in, and sizes that end pieces
+  // inside matches, at back-offs (every byte a piece) and at every point.
+  constexpr size_t kPiece = size_t{128} << 10;
+  const std::vector<uint8_t> mixed = MixedData(5 * kPiece + 77, 5);
+  const std::vector<uint8_t> edge = Fixture("edge.dat");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::vector<size_t> pieces;
+  };
+  std::vector<Case> cases;
+  for (size_t n : {size_t{0}, size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece, mixed.size()}) {
+    cases.push_back({"mixed, pieces as pack reads", {mixed.begin(), mixed.begin() + n}, {kPiece}});
+  }
+  cases.push_back({"mixed, odd pieces and empty ones", mixed, {1, 0, 2, 4095, 0, 65536, 3}});
+  cases.push_back({"the back-off fixture, a byte a piece", edge, {1}});
+  cases.push_back({"mixed, a byte a piece", {mixed.begin(), mixed.begin() + 400000}, {1}});
+  cases.push_back({"one long run, a byte a piece", std::vector<uint8_t>(70000, 'x'), {1}});
+  cases.push_back({"random, pieces of 7", RandomBytes(200000, 9), {7}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.data.size()) + " bytes");
+    EncodeStats whole, streamed;
+    const std::vector<uint8_t> expected = LzwEncode(c.data, &whole);
+    EXPECT_EQ(EncodeInPieces(c.data, c.pieces, &streamed), expected);
+    EXPECT_EQ(streamed.codes, whole.codes);
+    EXPECT_EQ(streamed.backoffs, whole.backoffs);
+  }
+  // Two pieces split at every point of a short input with repeats.
+  const std::vector<uint8_t> abab = Bytes("ABABABABAAAABBBABABABABCABCABC");
+  const std::vector<uint8_t> expected = LzwEncode(abab);
+  for (size_t split = 0; split <= abab.size(); ++split) {
+    EXPECT_EQ(EncodeInPieces(abab, {split, abab.size()}), expected) << "split at " << split;
+  }
+}
+
+TEST(Lzw, AnEncoderStartsAfreshAfterFinishAndTwoAtOnceKeepApart) {
+  const std::vector<uint8_t> a = MixedData(300000, 21), b = RandomBytes(90000, 22);
+  Collected out;
+  LzwEncoder encoder(out);
+  encoder.Add(a);
+  encoder.Finish();
+  const size_t first = out.bytes.size();
+  encoder.Finish();  // empty data: the end code alone
+  encoder.Add(b);
+  encoder.Finish();
+  std::vector<uint8_t> expected = LzwEncode(a);
+  LzwEncodeAppend({}, expected);
+  LzwEncodeAppend(b, expected);
+  EXPECT_EQ(first, LzwEncode(a).size());
+  EXPECT_EQ(out.bytes, expected);
+
+  // Interleaved on one thread: each must keep its own table.
+  Collected one, two;
+  {
+    LzwEncoder x(one), y(two);
+    for (size_t at = 0; at < b.size(); at += 1000) {
+      x.Add(std::span<const uint8_t>(a.data() + at, 1000));
+      y.Add(std::span<const uint8_t>(b.data() + at, std::min<size_t>(1000, b.size() - at)));
+    }
+    x.Finish();
+    y.Finish();
+  }
+  EXPECT_EQ(one.bytes, LzwEncode(std::vector<uint8_t>(a.begin(), a.begin() + 90000)));
+  EXPECT_EQ(two.bytes, LzwEncode(b));
+}
+
 struct Corrupt {
   const char* name;
   std::vector<uint8_t> stream;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
+
 #include "pack/pack.h"
+#include "tests/support/files.h"
 #include "tests/support/pack_data.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pack {
 namespace {
@@ -103,6 +108,70 @@ TEST(Writer, BuilderWritesWhatWritePackWrites) {
   only.attributes = reader.members()[0].attributes;
   builder.Add(only);
   EXPECT_EQ(builder.Finish(), bytes);
+}
+
+TEST(Writer, FileWriterWritesWhatWritePackWrites) {
+  // Large members drain the buffer between a header and the next member
+  // (its next offset is then set in the file, not in the buffer); the data
+  // come in pieces of every size; one member's size is known wrong when it
+  // starts and holds what was given.
+  const std::vector<std::vector<uint8_t>> data = {
+      Bytes("ABABABA"), MixedData(1200000, 4), {}, Bytes("x"), test_support::RandomBytes(400000, 5),
+      Bytes("SET PATH=C:\\OS2;\r\n")};
+  test_support::ScratchDir dir;
+  const std::string out = dir / "p.pk@";
+  test_support::WriteBytes(out, Bytes("old pack"));
+  std::vector<NewMember> members;
+  PackFileWriter writer;
+  ASSERT_EQ(writer.Create(out), 0);
+  for (size_t i = 0; i < data.size(); ++i) {
+    NewMember m;
+    m.storedPath = "\\D\\F" + std::to_string(i);
+    m.dosDate = static_cast<uint16_t>(0x1ECF + i);
+    m.attributes = i == 3 ? kAttrArchived | kAttrReadOnly : kAttrArchived;
+    m.data = data[i];
+    members.push_back(m);
+    writer.BeginMember(m, i == 3 ? 1000 : data[i].size());
+    for (size_t at = 0, n = 1; at < data[i].size(); at += n, n = n * 3 + 1) {
+      writer.AddData(std::span<const uint8_t>(data[i]).subspan(at, std::min(n, data[i].size() - at)));
+    }
+    writer.EndMember();
+    EXPECT_EQ(writer.error(), 0);
+    // Nothing under the target's name until the commit.
+    EXPECT_EQ(test_support::ReadBytes(out), Bytes("old pack"));
+  }
+  WriteStats expectedStats;
+  const std::vector<uint8_t> expected = WritePack(members, &expectedStats);
+  EXPECT_EQ(writer.stats().encode.codes, expectedStats.encode.codes);
+  ASSERT_EQ(writer.Commit(), 0);
+  EXPECT_TRUE(test_support::ReadBytes(out) == expected);
+  EXPECT_EQ(test_support::Names(dir.path()), (std::set<std::string>{"p.pk@"}));
+}
+
+TEST(Writer, AFileWriterDroppedBeforeItsCommitLeavesNothing) {
+  test_support::ScratchDir dir;
+  const std::vector<uint8_t> big = MixedData(900000, 6);
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an old pack" : "no pack");
+    if (existing) test_support::WriteBytes(dir / "p.pk@", Bytes("old pack"));
+    {
+      PackFileWriter writer;
+      ASSERT_EQ(writer.Create(dir / "p.pk@"), 0);
+      NewMember m;
+      m.storedPath = "\\BIG";
+      writer.BeginMember(m, big.size());
+      writer.AddData(big);  // more than the buffer: some of it is in the file
+      writer.EndMember();
+    }
+    if (existing) {
+      EXPECT_EQ(test_support::ReadBytes(dir / "p.pk@"), Bytes("old pack"));
+      EXPECT_EQ(test_support::Names(dir.path()), (std::set<std::string>{"p.pk@"}));
+    } else {
+      EXPECT_TRUE(test_support::Names(dir.path()).empty());
+    }
+  }
+  PackFileWriter nowhere;
+  EXPECT_EQ(nowhere.Create(dir / "none/p.pk@"), ENOENT);
 }
 
 TEST(Writer, RefusesWhatCannotBeStored) {

@@ -182,6 +182,10 @@ TEST(PackTool, FailuresSayWhatWentWrongAndLeaveTheOldPack) {
       {"bad stored name", {"--as", "a|b", out, a}, 1, "not a valid file name"},
       {"dot-dot directory", {"--dir", "\\..\\X", out, a}, 1, "\"..\" component"},
       {"twice the same name", {out, a, "--as", "A.TXT", a}, 1, "two files would be stored as \\A.TXT"},
+      // Its size says empty, its reading gives bytes: a file that changed.
+      {"a file that is not what its size says", {out, a, "/proc/self/stat"}, 1,
+       "cannot read /proc/self/stat: it changed while it was read"},
+      {"no folder for the pack", {dir / "none/p.pk@", a}, 1, "cannot write"},
   };
   for (const ToolError& c : cases) {
     SCOPED_TRACE(c.name);
