@@ -677,6 +677,8 @@ transcript)
   # end-to-end tests' expected transcripts), but for the move lines.
   start_xvfb
   HELP='C:\OS2\HELP;' new_system
+  export HOME=$T/empty-home
+  mkdir "$HOME"
   expected=$HERE/../e2e/expected
   same_as_headless() {  # same_as_headless EXPECTED TRANSCRIPT
     diff -u <(grep -v '^move ' "$1") \
@@ -696,6 +698,9 @@ transcript)
   wait_exit
   [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
   same_as_headless "$expected/uninstall_all.transcript" "$T/uninstall.transcript"
+  # The window's toolkit keeps its settings in the system root, not in HOME.
+  [ -f "$OS2_ROOT/fltk/.fltk/fltk.org/fltk.prefs" ] || fail "FLTK's settings are not in the system root"
+  [ -z "$(ls -A "$HOME")" ] || fail "the installer wrote into HOME: $(ls -A "$HOME")"
   ;;
 
 *)

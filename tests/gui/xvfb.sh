@@ -1,7 +1,8 @@
 # Sourced. xvfb_scratch makes the scratch folder $T; when the script ends
 # the Xvfb is stopped and $T removed.
-# HOME is a folder in $T too: FLTK writes its settings to
-# $HOME/.fltk/fltk.org/fltk.prefs, and a test keeps out of the user's home.
+# HOME is a folder in $T too: a bare FLTK program (the figures' yardstick)
+# writes its settings to $HOME/.fltk/fltk.org/fltk.prefs, and a test keeps
+# out of the user's home.
 xvfb_scratch() {
   T=$(mktemp -d)
   export HOME=$T/home

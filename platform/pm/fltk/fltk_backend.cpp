@@ -18,7 +18,9 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -28,6 +30,7 @@
 
 #include "common/codepage.h"
 #include "formats/dialog_template.h"
+#include "platform/cp/system.h"
 #include "platform/pm/fltk/icon_loader.h"
 #include "platform/pm/fltk/message_box.h"
 #include "platform/pm/fltk/screen.h"
@@ -693,6 +696,26 @@ double ScreenScale(Display* display) {
   return fltk::ScaleFrom(sources);
 }
 
+// FLTK keeps its options in a preferences file under $HOME/.fltk, which it
+// writes whenever it first reads them. Everything this system touches lives
+// under its root, so that first read is made here, before anything else
+// asks, with HOME pointing into the root; HOME is put back at once (nothing
+// else has run yet: the display is not open). A root that cannot hold the
+// folder leaves FLTK its usual place.
+void ReadToolkitOptionsInTheRoot() {
+  const std::string home = os2::RootDir() + "/fltk";
+  if (mkdir(home.c_str(), 0700) != 0 && errno != EEXIST) return;
+  const char* was = std::getenv("HOME");
+  const std::string saved = was ? was : "";
+  setenv("HOME", home.c_str(), 1);
+  (void)Fl::option(Fl::OPTION_VISIBLE_FOCUS);
+  if (was) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+}
+
 }  // namespace
 
 Backend* CreateFltkBackend(std::string& whyNot) {
@@ -700,6 +723,7 @@ Backend* CreateFltkBackend(std::string& whyNot) {
   // state must not be torn down before them.
   static FltkBackend* backend = nullptr;
   if (backend) return backend;
+  ReadToolkitOptionsInTheRoot();
   const char* name = std::getenv("DISPLAY");
   Display* display = XOpenDisplay(name);
   if (!display) {
