@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -79,6 +80,28 @@ TEST(TempFiles, ALaterWriterRemovesOnlyTheLeftoversOfWritersThatAreGone) {
   EXPECT_EQ(temp_files::RemoveLeftovers(dir.path()), 1) << "the held one, now let go";
   EXPECT_EQ(test_support::Names(dir.path()).count(name), 1u);
   close(fd);
+}
+
+// A folder is swept once per process: a leftover that appears later stays
+// until the process forgets what it swept (as a test's fresh start does).
+TEST(TempFiles, AFolderIsSweptOncePerProcess) {
+  test_support::ScratchDir dir;
+  std::string first, second, third;
+  int fd = temp_files::Create(dir.path(), temp_files::kCopyPrefix, first);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string leftover = ".unpack-" + std::to_string(DeadPid()) + "-AbC123";
+  Touch(dir / leftover);
+  fd = temp_files::Create(dir.path(), temp_files::kCopyPrefix, second);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(test_support::Names(dir.path()).count(leftover), 1u) << "swept already";
+  temp_files::ForgetSweptFoldersForTesting();
+  fd = temp_files::Create(dir.path(), temp_files::kCopyPrefix, third);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(test_support::Names(dir.path()).count(leftover), 0u) << "swept again";
+  for (const std::string* p : {&first, &second, &third}) unlink(p->c_str());
 }
 
 // A temporary file goes when it is dropped before it took its name, however

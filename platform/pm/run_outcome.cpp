@@ -43,16 +43,18 @@ void NoteMessageBox(ULONG style) {
 }
 
 void NoteIgnoredAction(const std::string& reasonAndLine) {
-  if (TheOutcome().firstIgnored.empty()) TheOutcome().firstIgnored = reasonAndLine;
+  Outcome& outcome = TheOutcome();
+  if (outcome.firstIgnored.empty()) outcome.firstIgnored = reasonAndLine;
 }
 
 void EndWithOutcomeIfAsked() {
-  if (!OutcomeAsked() || !TheOutcome().dialogLoaded) return;
-  if (TheOutcome().finished) return;
-  if (TheOutcome().failed) exit(1);
-  if (!TheOutcome().firstIgnored.empty()) {
+  const Outcome& outcome = TheOutcome();
+  if (!OutcomeAsked() || !outcome.dialogLoaded) return;
+  if (outcome.finished) return;
+  if (outcome.failed) exit(1);
+  if (!outcome.firstIgnored.empty()) {
     diag::Say("the script could not be followed; the first line not carried out: %s",
-              TheOutcome().firstIgnored.c_str());
+              outcome.firstIgnored.c_str());
     exit(3);
   }
   exit(2);

@@ -6,6 +6,7 @@
 
 #include "platform/cp/system.h"
 #include "platform/os2.h"
+#include "platform/process.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -94,6 +95,26 @@ TEST(MutexSemaphores, RequestsByTheOwnerNest) {
   EXPECT_EQ(DosRequestMutexSem(other, 0), NO_ERROR) << "released cleanly: no dead owner";
   EXPECT_EQ(DosReleaseMutexSem(other), NO_ERROR);
   EXPECT_EQ(DosCloseMutexSem(other), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
+}
+
+// The process reset closes the handles the process had open: they are
+// refused after it, and nothing of this process still holds the name.
+TEST(MutexSemaphores, TheProcessResetClosesEveryHandle) {
+  test_support::TempSystem sys;
+  HMTX mine = 0, other = 0;
+  ASSERT_EQ(DosCreateMutexSem(kName, &mine, DC_SEM_SHARED, FALSE), NO_ERROR);
+  ASSERT_EQ(DosOpenMutexSem(kName, &other), NO_ERROR);
+  ASSERT_EQ(DosRequestMutexSem(mine, 0), NO_ERROR);
+  os2::ResetProcessForTesting();
+  EXPECT_EQ(DosRequestMutexSem(mine, 0), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosCloseMutexSem(other), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosOpenMutexSem(kName, &mine), ERROR_SEM_NOT_FOUND) << "no handle holds it open";
+  ASSERT_EQ(DosCreateMutexSem(kName, &mine, DC_SEM_SHARED, FALSE), NO_ERROR);
+  // Its lock went with the old handle, which still owned it: as after an
+  // owner that ended without releasing it.
+  EXPECT_EQ(DosRequestMutexSem(mine, 0), ERROR_SEM_OWNER_DIED);
+  EXPECT_EQ(DosReleaseMutexSem(mine), NO_ERROR);
   EXPECT_EQ(DosCloseMutexSem(mine), NO_ERROR);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/cp/system.h"
 #include "platform/os2.h"
 #include "platform/prf/profile_db.h"
+#include "platform/process.h"
 #include "tests/support/temp_system.h"
 
 namespace {
@@ -287,6 +288,25 @@ TEST_F(ProfileTest, ADamagedFileIsReadAsEmptyRefusesWritesAndIsKept) {
     EXPECT_EQ(said.find("damaged", at + 1), std::string::npos) << said;
     EXPECT_NE(said.find("profile.sqlite"), std::string::npos) << said;
   }
+}
+
+// The damage is told once per process and file: a later call is quiet, and
+// after the process reset (a test's fresh start) it is told again.
+TEST_F(ProfileTest, DamageIsToldOncePerProcessUntilTheProcessReset) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, kApp, "ipm", "C:\\SAVED"));
+  const std::string damaged = DamagedProfiles(ProfileBytes()).front();
+  test_support::TempSystem fresh;
+  ASSERT_EQ(os2::EnsureSystem(), NO_ERROR);
+  std::ofstream(os2::prf::ProfilePath(), std::ios::binary) << damaged;
+  auto toldOnQuery = [this] {
+    testing::internal::CaptureStderr();
+    Query(kApp, "ipm", "C:\\VORBEX");
+    return testing::internal::GetCapturedStderr().find("damaged") != std::string::npos;
+  };
+  EXPECT_TRUE(toldOnQuery());
+  EXPECT_FALSE(toldOnQuery()) << "told already";
+  os2::ResetProcessForTesting();
+  EXPECT_TRUE(toldOnQuery()) << "told again after the reset";
 }
 
 TEST_F(ProfileTest, AProfileThatIsNotAFileFailsWithoutHarm) {
