@@ -6,8 +6,9 @@
 # highest), beside each side's median in milliseconds. Then the growth
 # tables (time per file at 1000 ... 16000 files) and the peak memory.
 #
-#   bench/ratios.sh [BUILD_DIR] [PAIRS] [--ratios-only | --install-only]
-#   (default build, 7 pairs; --install-only: the install's rows alone)
+#   bench/ratios.sh [BUILD_DIR] [PAIRS] [--ratios-only | --install-only | --encode-only]
+#   (default build, 7 pairs; --install-only: the install's rows alone;
+#   --encode-only: pack against compress on the real data, and their memory)
 #
 # The data are flushed to disk once made, and each run's preparation ends
 # with a sync, so that no command is timed while the page cache still
@@ -91,15 +92,54 @@ stored_args() {
 # so that a host tree with names differing only in case packs as OS/2 sees it.
 keep_unique() { awk '{ k = toupper($0); if (!(k in seen)) { seen[k] = 1; print } }' "$1"; }
 
+# Encoding the real data: pack (which flushes its output) against
+# compress -c (which does not), when compress is installed; and the peak
+# memory of both.
+encode_rows() {
+  command -v compress >/dev/null || { echo "ratios.sh: compress is not installed, no encode rows" >&2; return 0; }
+  for n in 16 64; do
+    pair "encode $n MiB of real data: pack vs compress -c" "<= 1.0" \
+      'rm -f out/*' "(cd mix$n && \"\$PACK\" ../out/p.pk@ MIX$n.DAT)" \
+      'rm -f out/*' "compress -c mix$n/MIX$n.DAT > out/MIX$n.Z"
+  done
+}
+encode_memory() {
+  command -v compress >/dev/null || return 0
+  local n p z
+  for n in 16 64; do
+    rm -f out/*; p=$( { cd "mix$n" && /usr/bin/time -f %M "$PACK" ../out/p.pk@ "MIX$n.DAT"; } 2>&1 | tail -n 1)
+    rm -f out/*; z=$( { /usr/bin/time -f %M compress -c "mix$n/MIX$n.DAT" > out/z; } 2>&1 | tail -n 1)
+    printf -- '- encoding %s MiB: pack %.1f MiB, compress -c %.1f MiB\n' "$n" \
+      "$(awk -v k="$p" 'BEGIN{print k/1024}')" "$(awk -v k="$z" 'BEGIN{print k/1024}')"
+  done
+}
+make_mix() {
+  echo "Data (bench/make_data.sh): making them ..." >&2
+  mkdir -p mix16 mix64 out
+  "$here/make_data.sh" mix 16777216 mix16/MIX16.DAT
+  "$here/make_data.sh" mix 67108864 mix64/MIX64.DAT
+  sync
+}
+if [ "$ratios_only" = --encode-only ]; then
+  make_mix
+  echo "## Encoding, median of $pairs alternating pairs (spread: lowest-highest)"
+  echo
+  echo "| work | ours ms | peer ms | ours / peer | goal |"
+  echo "|---|---:|---:|---:|---|"
+  encode_rows
+  echo
+  echo "## Peak memory (maximum resident set, /usr/bin/time)"
+  echo
+  encode_memory
+  exit 0
+fi
+
 echo "## Ratios, median of $pairs alternating pairs (spread: lowest-highest)"
 echo
 echo "| work | ours ms | peer ms | ours / peer | goal |"
 echo "|---|---:|---:|---:|---|"
 if [ "$ratios_only" != --install-only ]; then
-echo "Data (bench/make_data.sh): making them ..." >&2
-mkdir -p mix16 mix64
-"$here/make_data.sh" mix 16777216 mix16/MIX16.DAT
-"$here/make_data.sh" mix 67108864 mix64/MIX64.DAT
+make_mix
 for n in 16 64; do
   (cd "mix$n" && "$PACK" "../mix$n.pk@" "MIX$n.DAT") && gzip -6 -c "mix$n/MIX$n.DAT" > "mix$n.gz"
 done
@@ -119,6 +159,7 @@ for n in 16 64; do
     'rm -f out/*' "gzip -dc mix$n.gz > out/MIX$n.DAT"
   cmp -s "mix$n/MIX$n.DAT" "out/MIX$n.DAT" || { echo "ratios.sh: decoded data differ" >&2; exit 1; }
 done
+encode_rows
 pair "unpack the 2000-file tree vs tar -xzf" "<= 2.0" \
   'rm -rf root; mkdir root' '"$UNPACK" --quiet --root root tree2000.pk@ C:' \
   'rm -rf root; mkdir root' 'tar -xzf tree2000.tgz -C root'
@@ -244,6 +285,7 @@ for n in 16 64; do
     "$(awk -v k="$u" 'BEGIN{print k/1024}')" "$(awk -v k="$g" 'BEGIN{print k/1024}')" "$(awk -v k="$p" 'BEGIN{print k/1024}')" \
     "$(stat -c %s "mix$n.pk@")"
 done
+encode_memory
 # Members that each fit one decode window, too few for the worker threads:
 # what they hold until written is bounded too.
 mkdir -p few15
