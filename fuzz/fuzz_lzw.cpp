@@ -1,7 +1,9 @@
 // Fuzz target: the LZW decoder on arbitrary bytes, and for one input in
 // eight (first byte a multiple of 8) an encode/decode round trip of the same
-// bytes, whose output must equal the input. The encoder sets up a 2 MiB
+// bytes, whose output must equal the input, and the same bytes encoded in
+// pieces (their sizes taken from the input), whose codes must be the same. The encoder sets up a 2 MiB
 // table per call, which would otherwise dominate the run time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,5 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> back;
   pack::LzwDecode(packed, back, size);
   if (back.size() != size || !std::equal(back.begin(), back.end(), data)) __builtin_trap();
+
+  struct Collected : pack::LzwOutput {
+    std::vector<uint8_t> bytes;
+    void Write(std::span<const uint8_t> piece) override {
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+  } streamed;
+  pack::LzwEncoder encoder(streamed);
+  for (size_t at = 0, i = 0; at < size; ++i) {
+    const size_t n = std::min<size_t>(data[i % size] % 23, size - at);
+    encoder.Add(in.subspan(at, n));
+    at += n;
+    if (n == 0 && i > size) encoder.Add(in.subspan(at++, 1));  // never stuck on zero sizes
+  }
+  encoder.Finish();
+  if (streamed.bytes != packed) __builtin_trap();
   return 0;
 }
