@@ -12,6 +12,16 @@
 # started again on the copy finishes.
 #
 # Needs root and loop devices; elsewhere it is skipped (status 77).
+#
+# The images are mounted in a mount namespace of this run's own: a namespace
+# that another program makes meanwhile (a test that runs the installer in a
+# chroot) would otherwise copy the mount and keep the image mounted, its
+# journal not written (commit=600), after this run unmounts it, so that a
+# copy of the image would miss what the run wrote.
+if [ -z "${POWER_LOSS_OWN_MOUNTS:-}" ] && [ "$(id -u)" -eq 0 ] &&
+   unshare --mount --propagation private true 2>/dev/null; then
+  POWER_LOSS_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 skip() { echo "skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "mounting an ext4 image needs root"
@@ -188,15 +198,18 @@ expect_state() {  # expect_state NAME WHAT
 # the next run starts from.
 reference() {  # reference RUN SCRIPT FROM-IMAGE LAST-LINE STATE [SAVE-IMAGE]
   cp --sparse=always "$I/$3.img" "$I/work.img"
-  attach "$I/work.img"
+  mounted_or_stop "$I/work.img"
   go "$2" "$T/ref.transcript" strace -f -o "$T/$1.calls" -e trace=all
   has_line "$T/ref.transcript" "$4" || { echo "the $1 did not finish" >&2; exit 1; }
   snapshot "$5"
   detach
   [ -z "${6:-}" ] || cp --sparse=always "$I/work.img" "$I/$6.img"
 }
+mounted_or_stop() {  # mounted_or_stop IMAGE
+  attach "$1" || { echo "$1 does not mount: $(cat "$T/mount.err")" >&2; exit 1; }
+}
 cp --sparse=always "$I/base.img" "$I/work.img"
-attach "$I/work.img"
+mounted_or_stop "$I/work.img"
 snapshot fresh
 detach
 reference install "$INSTALL_SCRIPT" base 'dismiss 1000 1' installed installed
@@ -218,7 +231,7 @@ cut_at() {
   cuts=$((cuts + 1))
   CASE="$run cut at ${call:-its end}${n:+ number $n}"
   cp --sparse=always "$I/$start.img" "$I/work.img"
-  attach "$I/work.img"
+  attach "$I/work.img" || { fail "the image does not mount: $(cat "$T/mount.err")"; return; }
   if [ -n "$call" ]; then
     go "$script" "$T/cut.transcript" strace -f -o /dev/null -e trace="$call" \
       -e inject="$call":signal=KILL:when="$n"
