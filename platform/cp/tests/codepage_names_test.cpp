@@ -37,13 +37,13 @@ void Touch(const std::string& host) {
 }
 
 // Every name DosFindFirst and DosFindNext give for a pattern, in order.
-std::vector<std::string> Found(const std::string& spec) {
+std::vector<std::string> Found(const std::string& pattern) {
   std::vector<std::string> names;
   HDIR h = HDIR_CREATE;
   FILEFINDBUF3 buf;
   ULONG count = 1;
   APIRET rc =
-      DosFindFirst(spec.c_str(), &h, FILE_DIRECTORY, &buf, sizeof buf, &count, FIL_STANDARD);
+      DosFindFirst(pattern.c_str(), &h, FILE_DIRECTORY, &buf, sizeof buf, &count, FIL_STANDARD);
   while (rc == NO_ERROR) {
     names.emplace_back(buf.achName, buf.cchName);
     count = 1;

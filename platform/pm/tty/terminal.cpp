@@ -557,11 +557,8 @@ K CodeKey(wint_t code) {
   return K::None;  // a function key, Insert, ...: nothing here
 }
 
-// The key of a control sequence (ESC [ params final) that the terminal
-// description does not name: the forms xterm, the Linux console, VT220s,
-// PuTTY and tmux send whatever TERM says. None for the rest (function
-// keys, focus and mouse reports).
-K CsiKey(const std::string& params, wint_t final) {
+// The finals that both forms below share: the arrows, Home and End.
+K ArrowOrEdgeKey(wint_t final) {
   switch (final) {
     case L'A': return K::Up;
     case L'B': return K::Down;
@@ -569,10 +566,17 @@ K CsiKey(const std::string& params, wint_t final) {
     case L'D': return K::Left;
     case L'H': return K::Home;
     case L'F': return K::End;
-    case L'Z': return K::BackTab;
-    case L'~': break;
     default: return K::None;
   }
+}
+
+// The key of a control sequence (ESC [ params final) that the terminal
+// description does not name: the forms xterm, the Linux console, VT220s,
+// PuTTY and tmux send whatever TERM says. None for the rest (function
+// keys, focus and mouse reports).
+K CsiKey(const std::string& params, wint_t final) {
+  if (final == L'Z') return K::BackTab;
+  if (final != L'~') return ArrowOrEdgeKey(final);
   // ESC [ n ~ or ESC [ n ; modifiers ~
   int n = 0;
   for (char c : params) {
@@ -592,19 +596,9 @@ K CsiKey(const std::string& params, wint_t final) {
   }
 }
 
-// ESC O final (the keypad's application mode, VT100 style).
-K Ss3Key(wint_t final) {
-  switch (final) {
-    case L'A': return K::Up;
-    case L'B': return K::Down;
-    case L'C': return K::Right;
-    case L'D': return K::Left;
-    case L'H': return K::Home;
-    case L'F': return K::End;
-    case L'M': return K::Enter;
-    default: return K::None;  // F1 to F4 (P to S), the keypad's digits
-  }
-}
+// ESC O final (the keypad's application mode, VT100 style). None for F1 to
+// F4 (P to S) and the keypad's digits.
+K Ss3Key(wint_t final) { return final == L'M' ? K::Enter : ArrowOrEdgeKey(final); }
 
 // The longest sequence taken as one key; a longer one is thrown away, up
 // to its end when that comes within kLongestRead characters.

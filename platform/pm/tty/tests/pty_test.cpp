@@ -432,6 +432,22 @@ TEST_F(TtyTest, TheTerminalIsPutBackWhenTheBackEndEnds) {
   EXPECT_TRUE(pty_->WaitFor("\033[?1049l"));  // the shell's screen back
 }
 
+// Everything a child process writes to the screen side of a pseudo-terminal
+// until it ends, and its wait status.
+std::string ScreenUntilExit(int master, pid_t child, int& status) {
+  std::string out;
+  for (;;) {
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) out.append(buf, size_t(n));
+      continue;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) return out;
+  }
+}
+
 // A process that ends by a signal (or crashes) with the back end up: the
 // terminal's modes and screen are put back, and the signal still ends it.
 TEST(TtySignals, TheTerminalIsPutBackAndTheSignalEndsTheProcess) {
@@ -462,18 +478,8 @@ TEST(TtySignals, TheTerminalIsPutBackAndTheSignalEndsTheProcess) {
       raise(sig);
       _exit(91);  // not reached
     }
-    std::string out;
     int status = 0;
-    for (;;) {
-      char buf[4096];
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) out.append(buf, size_t(n));
-        continue;
-      }
-      if (waitpid(child, &status, WNOHANG) == child) break;
-    }
+    const std::string out = ScreenUntilExit(master, child, status);
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's own handler reports a crash and exits.
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 90));
@@ -511,18 +517,8 @@ TEST(TtyMessages, AMessageSaidWhileTheDialogIsUpAppearsAfterTheTerminalIsBack) {
       b->Exiting(0);
       _exit(0);
     }
-    std::string out;
     int status = 0;
-    for (;;) {
-      char buf[4096];
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) out.append(buf, size_t(n));
-        continue;
-      }
-      if (waitpid(child, &status, WNOHANG) == child) break;
-    }
+    const std::string out = ScreenUntilExit(master, child, status);
     const size_t left = out.rfind("\033[?1049l");
     const size_t said = out.find("vorbex: held until the terminal is back");
     ASSERT_NE(said, std::string::npos) << "the message was lost";

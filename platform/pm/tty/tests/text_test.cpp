@@ -24,7 +24,9 @@ TEST(TtyText, TextsAreTheCodePagesCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(Decode(c.in), c.out);
-    if (c.back) EXPECT_EQ(Encode(c.out), c.in);
+    if (c.back) {
+      EXPECT_EQ(Encode(c.out), c.in);
+    }
   }
   EXPECT_TRUE(InCodePage(L'\u00DF'));
   EXPECT_FALSE(InCodePage(L'\u20AC'));  // the euro sign is not in 850
@@ -50,7 +52,9 @@ TEST(TtyText, ALongCaptionLosesItsMiddleAndKeepsThePathsEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "width " << c.width);
     const std::wstring shown = ElideMiddle(c.text, c.width);
-    if (c.shown) EXPECT_EQ(shown, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(shown, c.shown);
+    }
     EXPECT_LE(Columns(shown), c.width);
   }
 }
