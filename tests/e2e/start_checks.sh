@@ -89,9 +89,13 @@ CASE="a root that cannot be made"
 mkdir -p "$T/locked"
 chmod 755 "$T" "$T/locked" "$T/dir"
 [ "$(id -u)" = 0 ] || chmod 555 "$T/locked"
+# The installer is one file: a copy in $T is one the ordinary user can
+# start wherever the build tree is (a private folder, for one).
+cp "$INSTALLER" "$T/installer"
+chmod 755 "$T/installer"
 rc=0
 (cd "$T/dir" && as_user env -u XDG_DATA_HOME -u OS2_ROOT HOME="$T/locked" PM_UI=headless PM_EXIT=outcome \
-   "$INSTALLER" >"$T/stdout" 2>"$T/stderr" </dev/null) || rc=$?
+   "$T/installer" >"$T/stdout" 2>"$T/stderr" </dev/null) || rc=$?
 check "status 1 (got $rc)" [ "$rc" = 1 ]
 check "one line on stderr" [ "$(wc -l < "$T/stderr")" = 1 ]
 check "the line names the root and why" \
